@@ -31,8 +31,8 @@ double memcpy_floor_seconds(uint32_t pixels)
         const auto start = std::chrono::steady_clock::now();
         std::memcpy(copy_target, matrice_rgb_24bpp_originale, size_t(3) * pixels);
         benchmark::ClobberMemory();
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                            .count());
+        times.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     std::nth_element(times.begin(), times.begin() + 15, times.end());
     return measured[pixels] = times[15];

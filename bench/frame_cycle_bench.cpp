@@ -59,7 +59,8 @@ std::vector<uint8_t> camera_jpeg(uint32_t width, uint32_t height)
 
 void BM_Frame_DecodeJpeg(benchmark::State &state)
 {
-    const std::vector<uint8_t> bytes = camera_jpeg(uint32_t(state.range(0)), uint32_t(state.range(1)));
+    const std::vector<uint8_t> bytes =
+        camera_jpeg(uint32_t(state.range(0)), uint32_t(state.range(1)));
     for (auto _ : state) {
         uint32_t rows = 0, columns = 0;
         decode_picture(bytes.data(), bytes.size(), matrice_rgb_24bpp_originale, rows, columns);
@@ -114,7 +115,8 @@ void BM_Frame_WriteLatestImage(benchmark::State &state)
 {
     render(uint32_t(state.range(0)), uint32_t(state.range(1)), 0);
     for (auto _ : state)
-        benchmark::DoNotOptimize(Scrittura_Immagine_JPG(scratch_jpeg.c_str(), matrice_rgb_24bpp_originale));
+        benchmark::DoNotOptimize(
+            Scrittura_Immagine_JPG(scratch_jpeg.c_str(), matrice_rgb_24bpp_originale));
     std::remove(scratch_jpeg.c_str());
 }
 
@@ -122,7 +124,11 @@ void BM_Frame_WriteLatestImage(benchmark::State &state)
 BENCHMARK(BM_Frame_DecodeJpeg)->FRAME_SIZES->ArgNames({"w", "h"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frame_ArmedAnalysis)->FRAME_SIZES->ArgNames({"w", "h"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frame_SplitPlanes)->FRAME_SIZES->ArgNames({"w", "h"})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Frame_MarkInsensitive)->FRAME_SIZES->ArgNames({"w", "h"})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Frame_WriteLatestImage)->FRAME_SIZES->ArgNames({"w", "h"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame_MarkInsensitive)
+    ->FRAME_SIZES->ArgNames({"w", "h"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame_WriteLatestImage)
+    ->FRAME_SIZES->ArgNames({"w", "h"})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -46,10 +46,10 @@ constexpr const char *usage_text =
 constexpr double first_walk_at = 3.0;
 constexpr double walk_duration = 30.0;
 constexpr double pause_between_walks = 6.0;
-constexpr double walk_speed = 12.0;         // pixels/s at 640 wide; the detector links <= 30 px/frame
-constexpr double brightness_period = 90.0;  // one slow swing of the global light
-constexpr double brightness_swing = 0.12;   // +-12 %
-constexpr int noise_amplitude = 3;          // grey levels of sensor noise, either way
+constexpr double walk_speed = 12.0; // pixels/s at 640 wide; the detector links <= 30 px/frame
+constexpr double brightness_period = 90.0; // one slow swing of the global light
+constexpr double brightness_swing = 0.12;  // +-12 %
+constexpr int noise_amplitude = 3;         // grey levels of sensor noise, either way
 
 struct Options {
     int port = 8554;
@@ -132,8 +132,8 @@ std::string base64(const std::string &in)
     std::string out;
     size_t i = 0;
     for (; i + 2 < in.size(); i += 3) {
-        const uint32_t v = uint32_t(uint8_t(in[i])) << 16 | uint32_t(uint8_t(in[i + 1])) << 8 |
-                           uint8_t(in[i + 2]);
+        const uint32_t v =
+            uint32_t(uint8_t(in[i])) << 16 | uint32_t(uint8_t(in[i + 1])) << 8 | uint8_t(in[i + 2]);
         out += {table[v >> 18], table[v >> 12 & 63], table[v >> 6 & 63], table[v & 63]};
     }
     if (i + 1 == in.size()) {
@@ -180,11 +180,12 @@ public:
     {
         rgb = background_;
         draw_person(t, rgb);
-        const double gain = 1.0 + brightness_swing * std::sin(2 * std::numbers::pi * t / brightness_period);
+        const double gain =
+            1.0 + brightness_swing * std::sin(2 * std::numbers::pi * t / brightness_period);
         const uint32_t moment = uint32_t(t * 10); // noise changes ten times a second
         for (size_t p = 0, n = size_t(w_) * h_; p < n; ++p) {
-            const int noise = int(hash(uint32_t(p), moment, 7) % (2 * noise_amplitude + 1)) -
-                              noise_amplitude;
+            const int noise =
+                int(hash(uint32_t(p), moment, 7) % (2 * noise_amplitude + 1)) - noise_amplitude;
             for (int k = 0; k < 3; ++k)
                 rgb[3 * p + k] = clamp_byte(rgb[3 * p + k] * gain + noise);
         }
@@ -202,13 +203,13 @@ private:
     {
         const double u = double(x) / w_, v = double(y) / h_;
         const double grain = int(hash(uint32_t(x), uint32_t(y), 1) % 13) - 6; // fixed texture
-        if (v < 0.30) { // sky
+        if (v < 0.30) {                                                       // sky
             set(px, 110 + 70 * v / 0.30 + grain / 3, 160 + 50 * v / 0.30, 220 + 20 * v / 0.30);
             return;
         }
         if (v < 0.80) { // light brick wall, windows high up, a dark planter at the left end
-            const bool window = v > 0.36 && v < 0.54 &&
-                                ((u > 0.14 && u < 0.28) || (u > 0.72 && u < 0.86));
+            const bool window =
+                v > 0.36 && v < 0.54 && ((u > 0.14 && u < 0.28) || (u > 0.72 && u < 0.86));
             if (window) {
                 const bool bar = std::abs(u - 0.21) < 0.004 || std::abs(u - 0.79) < 0.004 ||
                                  std::abs(v - 0.45) < 0.005;
@@ -267,7 +268,8 @@ private:
             return;
         const int top = feet_y_ - person_h_;
         const double pw = person_w_, ph = person_h_;
-        const double swing = 0.10 * pw * std::sin(2 * std::numbers::pi * 1.5 * s); // legs, 1.5 steps/s
+        const double swing =
+            0.10 * pw * std::sin(2 * std::numbers::pi * 1.5 * s); // legs, 1.5 steps/s
         const double head_x = left + pw / 2, head_y = top + 0.10 * ph, head_r = 0.09 * ph;
         for (int y = std::max(top, 0); y < std::min(feet_y_, h_); ++y) {
             const double dy = y - top;
@@ -277,8 +279,7 @@ private:
                 const double grain = int(hash(uint32_t(dx), uint32_t(dy), 3) % 7) - 3;
                 if (std::hypot(x - head_x, y - head_y) <= head_r) {
                     set(px, 120 + grain, 95 + grain, 80 + grain); // face and hair
-                } else if (dy >= 0.18 * ph && dy < 0.58 * ph && dx >= 0.08 * pw &&
-                           dx < 0.92 * pw) {
+                } else if (dy >= 0.18 * ph && dy < 0.58 * ph && dx >= 0.08 * pw && dx < 0.92 * pw) {
                     set(px, 80 + grain, 88 + grain, 120 + grain); // dark jacket
                 } else if (dy >= 0.55 * ph) {
                     const double leg_w = 0.30 * pw;
@@ -383,10 +384,9 @@ int main(int argc, char **argv)
             return;
         }
         const double t =
-            options.frozen_time ? *options.frozen_time
-                                : std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                                                started)
-                                      .count();
+            options.frozen_time
+                ? *options.frozen_time
+                : std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::vector<uint8_t> rgb;
         scene.render(t, rgb);
         const auto jpeg = encode_jpeg(rgb, options.width, options.height);

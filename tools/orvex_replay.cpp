@@ -91,7 +91,8 @@ int main(int argc, char **argv)
 
     for (size_t k = 0; k < frames.size(); ++k) {
         if (!load_frame(frames[k])) {
-            std::fprintf(stderr, "orvex-replay: cannot read a picture from %s\n", frames[k].c_str());
+            std::fprintf(stderr, "orvex-replay: cannot read a picture from %s\n",
+                         frames[k].c_str());
             return 1;
         }
         const bool armed = k + 1 >= arm_at;

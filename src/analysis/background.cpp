@@ -36,8 +36,7 @@ adapt_plane(uint8_t *__restrict background, const uint8_t *__restrict current, u
 }
 
 // Any other percentage: the double formula itself, one step per difference.
-void adapt_plane_by_formula(uint8_t *background, const uint8_t *current, uint32_t n,
-                            double percent)
+void adapt_plane_by_formula(uint8_t *background, const uint8_t *current, uint32_t n, double percent)
 {
     uint8_t step[256];
     for (uint32_t d = 0; d < 256; ++d)
@@ -50,18 +49,13 @@ void adapt_plane_by_formula(uint8_t *background, const uint8_t *current, uint32_
 
 } // namespace
 
-void Sostituzione_Del_Rettangolo_Di_Sfondo(uint8_t *matrice_red_di_output,
-                                           uint8_t *matrice_green_di_output,
-                                           uint8_t *matrice_blue_di_output,
-                                           const uint8_t *matrice_red_di_input,
-                                           const uint8_t *matrice_green_di_input,
-                                           const uint8_t *matrice_blue_di_input,
-                                           uint32_t righe_delle_matrici,
-                                           uint32_t colonne_delle_matrici,
-                                           uint32_t riga_minima_del_rettangolo,
-                                           uint32_t riga_massima_del_rettangolo,
-                                           uint32_t colonna_minima_del_rettangolo,
-                                           uint32_t colonna_massima_del_rettangolo)
+void Sostituzione_Del_Rettangolo_Di_Sfondo(
+    uint8_t *matrice_red_di_output, uint8_t *matrice_green_di_output,
+    uint8_t *matrice_blue_di_output, const uint8_t *matrice_red_di_input,
+    const uint8_t *matrice_green_di_input, const uint8_t *matrice_blue_di_input,
+    uint32_t righe_delle_matrici, uint32_t colonne_delle_matrici,
+    uint32_t riga_minima_del_rettangolo, uint32_t riga_massima_del_rettangolo,
+    uint32_t colonna_minima_del_rettangolo, uint32_t colonna_massima_del_rettangolo)
 {
     const uint32_t rows = righe_delle_matrici, columns = colonne_delle_matrici;
     if (rows == 0 || columns == 0) // an empty frame's "last row" would be 2^32 - 1

@@ -13,18 +13,13 @@ void Sostituzione_Oppure_Aggiornamento_Dello_Sfondo();
 
 // Copies the rectangle (inclusive bounds) of the three input planes into the three output
 // planes. Bounds beyond the planes are cut back to them.
-void Sostituzione_Del_Rettangolo_Di_Sfondo(uint8_t *matrice_red_di_output,
-                                           uint8_t *matrice_green_di_output,
-                                           uint8_t *matrice_blue_di_output,
-                                           const uint8_t *matrice_red_di_input,
-                                           const uint8_t *matrice_green_di_input,
-                                           const uint8_t *matrice_blue_di_input,
-                                           uint32_t righe_delle_matrici,
-                                           uint32_t colonne_delle_matrici,
-                                           uint32_t riga_minima_del_rettangolo,
-                                           uint32_t riga_massima_del_rettangolo,
-                                           uint32_t colonna_minima_del_rettangolo,
-                                           uint32_t colonna_massima_del_rettangolo);
+void Sostituzione_Del_Rettangolo_Di_Sfondo(
+    uint8_t *matrice_red_di_output, uint8_t *matrice_green_di_output,
+    uint8_t *matrice_blue_di_output, const uint8_t *matrice_red_di_input,
+    const uint8_t *matrice_green_di_input, const uint8_t *matrice_blue_di_input,
+    uint32_t righe_delle_matrici, uint32_t colonne_delle_matrici,
+    uint32_t riga_minima_del_rettangolo, uint32_t riga_massima_del_rettangolo,
+    uint32_t colonna_minima_del_rettangolo, uint32_t colonna_massima_del_rettangolo);
 
 // Moves every background byte towards the current byte by ceil(difference x P / 100.0), never
 // past it. P is taken within 0 ... 100.

@@ -24,7 +24,7 @@ constexpr auto reciprocals = [] {
 }();
 
 // Sized for a plane of one row: any aspect whose pixels fit a plane is a valid frame.
-uint32_t column_sums[plane_size]; // per column, the sum over the rows of the current window
+uint32_t column_sums[plane_size];    // per column, the sum over the rows of the current window
 uint32_t row_prefix[plane_size + 1]; // row_prefix[k] = column_sums[0] + ... + column_sums[k - 1]
 
 #define HOT_LOOP __attribute__((target_clones("avx2", "default")))
@@ -63,8 +63,8 @@ inline uint8_t divide(uint32_t sum, uint32_t count, bool fast)
 }
 
 // Columns whose window is cut by the left or right edge of the plane.
-void average_clipped_columns(uint8_t *out, uint32_t first, uint32_t last_plus_one,
-                             uint32_t columns, uint32_t radius, uint32_t window_rows, bool fast)
+void average_clipped_columns(uint8_t *out, uint32_t first, uint32_t last_plus_one, uint32_t columns,
+                             uint32_t radius, uint32_t window_rows, bool fast)
 {
     for (uint32_t j = first; j < last_plus_one; ++j) {
         const uint32_t lo = j > radius ? j - radius : 0;
@@ -128,11 +128,10 @@ void Filtrazione_Della_Matrice_Grayscale(const uint8_t *matrice_da_filtrare,
         if (i > 0) {
             const bool grows = i + row_radius < rows; // row i + r enters the window
             const bool shrinks = i > row_radius;      // row i - r - 1 leaves it
-            const uint8_t *entering = grows ? matrice_da_filtrare + (i + row_radius) * columns
-                                            : nullptr;
-            const uint8_t *leaving = shrinks
-                                         ? matrice_da_filtrare + (i - row_radius - 1) * columns
-                                         : nullptr;
+            const uint8_t *entering =
+                grows ? matrice_da_filtrare + (i + row_radius) * columns : nullptr;
+            const uint8_t *leaving =
+                shrinks ? matrice_da_filtrare + (i - row_radius - 1) * columns : nullptr;
             if (grows && shrinks)
                 slide_rows(entering, leaving, columns); // Slide: interior rows.
             else if (grows)
@@ -150,8 +149,7 @@ void Filtrazione_Della_Matrice_Grayscale(const uint8_t *matrice_da_filtrare,
         if (right_start > left_end)
             average_full_columns(out, left_end, right_start, col_radius,
                                  window_rows * full_count_per_row, fast);
-        average_clipped_columns(out, right_start, columns, columns, col_radius, window_rows,
-                                fast);
+        average_clipped_columns(out, right_start, columns, columns, col_radius, window_rows, fast);
     }
 }
 

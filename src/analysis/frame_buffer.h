@@ -7,7 +7,7 @@
 constexpr uint32_t max_columns = 1920;
 constexpr uint32_t max_rows = 1200;
 constexpr uint32_t plane_size = max_columns * max_rows; // 2,304,000
-constexpr uint32_t frame_buffer_size = 3 * plane_size;       // 6,912,000
+constexpr uint32_t frame_buffer_size = 3 * plane_size;  // 6,912,000
 
 // Current frame size, set by every capture and by the start-up picture.
 extern uint32_t altezza;

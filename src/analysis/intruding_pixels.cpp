@@ -53,7 +53,7 @@ uint8_t classify_by_formula(uint8_t br, uint8_t bg, uint8_t bb, uint8_t cr, uint
 }
 
 struct Thresholds {
-    int32_t t_squared;    // a length reaches T exactly when its square reaches T^2
+    int32_t t_squared; // a length reaches T exactly when its square reaches T^2
     int32_t m_squared;
     double four_m_squared;
     double certainly_at_least_v; // ratio^2 below this: the angle is at least V
@@ -96,8 +96,8 @@ __attribute__((target_clones("avx2", "default"), optimize("no-trapping-math"))) 
 classify_exactly_where_possible(const uint8_t *__restrict br, const uint8_t *__restrict bg,
                                 const uint8_t *__restrict bb, const uint8_t *__restrict cr,
                                 const uint8_t *__restrict cg, const uint8_t *__restrict cb,
-                                const uint8_t *__restrict mask, uint8_t *__restrict out,
-                                uint32_t n, const Thresholds k)
+                                const uint8_t *__restrict mask, uint8_t *__restrict out, uint32_t n,
+                                const Thresholds k)
 {
     for (uint32_t p = 0; p < n; ++p) {
         const int32_t b0 = br[p], b1 = bg[p], b2 = bb[p];
@@ -133,30 +133,25 @@ uint32_t next_undecided(const uint8_t *out, uint32_t from, uint32_t n)
 
 } // namespace
 
-void Individuazione_Dei_Pixel_Intrusi(const uint8_t *matrice_red_dello_sfondo,
-                                      const uint8_t *matrice_green_dello_sfondo,
-                                      const uint8_t *matrice_blue_dello_sfondo,
-                                      const uint8_t *matrice_red_filtrata,
-                                      const uint8_t *matrice_green_filtrata,
-                                      const uint8_t *matrice_blue_filtrata,
-                                      const uint8_t *matrice_grayscale_dei_pixel_sensibili,
-                                      uint8_t *matrice_grayscale_dei_pixel_intrusi,
-                                      uint32_t righe_delle_matrici, uint32_t colonne_delle_matrici,
-                                      uint32_t magnitudine_rgb_di_soglia,
-                                      uint32_t variazione_angolare_rgb_sospetta,
-                                      uint32_t variazione_modulare_rgb_sospetta)
+void Individuazione_Dei_Pixel_Intrusi(
+    const uint8_t *matrice_red_dello_sfondo, const uint8_t *matrice_green_dello_sfondo,
+    const uint8_t *matrice_blue_dello_sfondo, const uint8_t *matrice_red_filtrata,
+    const uint8_t *matrice_green_filtrata, const uint8_t *matrice_blue_filtrata,
+    const uint8_t *matrice_grayscale_dei_pixel_sensibili,
+    uint8_t *matrice_grayscale_dei_pixel_intrusi, uint32_t righe_delle_matrici,
+    uint32_t colonne_delle_matrici, uint32_t magnitudine_rgb_di_soglia,
+    uint32_t variazione_angolare_rgb_sospetta, uint32_t variazione_modulare_rgb_sospetta)
 {
     const uint32_t n = righe_delle_matrici * colonne_delle_matrici;
     if (n == 0)
         return;
     uint8_t *out = matrice_grayscale_dei_pixel_intrusi;
-    classify_exactly_where_possible(matrice_red_dello_sfondo, matrice_green_dello_sfondo,
-                                    matrice_blue_dello_sfondo, matrice_red_filtrata,
-                                    matrice_green_filtrata, matrice_blue_filtrata,
-                                    matrice_grayscale_dei_pixel_sensibili, out, n,
-                                    thresholds_for(magnitudine_rgb_di_soglia,
-                                                   variazione_angolare_rgb_sospetta,
-                                                   variazione_modulare_rgb_sospetta));
+    classify_exactly_where_possible(
+        matrice_red_dello_sfondo, matrice_green_dello_sfondo, matrice_blue_dello_sfondo,
+        matrice_red_filtrata, matrice_green_filtrata, matrice_blue_filtrata,
+        matrice_grayscale_dei_pixel_sensibili, out, n,
+        thresholds_for(magnitudine_rgb_di_soglia, variazione_angolare_rgb_sospetta,
+                       variazione_modulare_rgb_sospetta));
 
     const double t = magnitudine_rgb_di_soglia, v = variazione_angolare_rgb_sospetta,
                  m = variazione_modulare_rgb_sospetta;

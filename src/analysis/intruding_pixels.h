@@ -20,15 +20,11 @@ double Angolo_In_Gradi_Tra_Due_Vettori(double prima_componente_del_primo_vettore
 // Writes 1 (intruding) or 0 for every pixel of the frame. A pixel whose mask byte is 0 is 0.
 // Both lengths >= T: 1 when the angle >= V (a NaN angle gives 0). Otherwise 1 when the
 // lengths differ by >= M.
-void Individuazione_Dei_Pixel_Intrusi(const uint8_t *matrice_red_dello_sfondo,
-                                      const uint8_t *matrice_green_dello_sfondo,
-                                      const uint8_t *matrice_blue_dello_sfondo,
-                                      const uint8_t *matrice_red_filtrata,
-                                      const uint8_t *matrice_green_filtrata,
-                                      const uint8_t *matrice_blue_filtrata,
-                                      const uint8_t *matrice_grayscale_dei_pixel_sensibili,
-                                      uint8_t *matrice_grayscale_dei_pixel_intrusi,
-                                      uint32_t righe_delle_matrici, uint32_t colonne_delle_matrici,
-                                      uint32_t magnitudine_rgb_di_soglia,
-                                      uint32_t variazione_angolare_rgb_sospetta,
-                                      uint32_t variazione_modulare_rgb_sospetta);
+void Individuazione_Dei_Pixel_Intrusi(
+    const uint8_t *matrice_red_dello_sfondo, const uint8_t *matrice_green_dello_sfondo,
+    const uint8_t *matrice_blue_dello_sfondo, const uint8_t *matrice_red_filtrata,
+    const uint8_t *matrice_green_filtrata, const uint8_t *matrice_blue_filtrata,
+    const uint8_t *matrice_grayscale_dei_pixel_sensibili,
+    uint8_t *matrice_grayscale_dei_pixel_intrusi, uint32_t righe_delle_matrici,
+    uint32_t colonne_delle_matrici, uint32_t magnitudine_rgb_di_soglia,
+    uint32_t variazione_angolare_rgb_sospetta, uint32_t variazione_modulare_rgb_sospetta);

@@ -19,7 +19,8 @@ CAboutDlg::CAboutDlg(QWidget *parent) : QDialog(parent)
     icon->setGeometry(dlu_rect(14, 14, 20, 20));
     icon->setPixmap(QIcon(":/icons/orvex-32.png").pixmap(32, 32));
 
-    auto *text = new QLabel("Orvex, versione 7.0 - rilevatore di intrusioni per una telecamera", this);
+    auto *text =
+        new QLabel("Orvex, versione 7.0 - rilevatore di intrusioni per una telecamera", this);
     text->setGeometry(dlu_rect(42, 20, 230, 8));
 
     auto *ok = new QPushButton("OK", this);

@@ -121,10 +121,7 @@ COrvexDlg::COrvexDlg(QWidget *parent) : QDialog(parent)
     create_controls();
 }
 
-COrvexDlg::~COrvexDlg()
-{
-    qApp->removeEventFilter(this);
-}
+COrvexDlg::~COrvexDlg() { qApp->removeEventFilter(this); }
 
 void COrvexDlg::create_controls()
 {
@@ -210,34 +207,51 @@ void COrvexDlg::KillTimer(int id)
     frame_timer_period = -1;
 }
 
-int COrvexDlg::timer_period(int id) const
-{
-    return id == frame_timer_id ? frame_timer_period : -1;
-}
+int COrvexDlg::timer_period(int id) const { return id == frame_timer_id ? frame_timer_period : -1; }
 
 QString *COrvexDlg::member_for(int control_id)
 {
     switch (control_id) {
-    case 1000: return &m_RaggioDellaFiltrazioneImmagine;
-    case 1002: return &m_TracciamentiConsecutiviValidanti;
-    case 1004: return &m_SpostamentoVerticaleCompatibile;
-    case 1005: return &m_SpostamentoOrizzontaleCompatibile;
-    case 1006: return &m_FramesPerSecondo;
-    case 1007: return &m_AltezzaMassimaDegliOggettiIntrusi;
-    case 1008: return &m_LarghezzaMassimaDegliOggettiIntrusi;
-    case 1009: return &m_AreaElementareDiDesensibilizzazione;
-    case 1010: return &m_NumeroMassimoDiImmaginiArchiviate;
-    case 1011: return &m_DistanzaDiClustering;
-    case 1012: return &m_AttivazioneIniziale;
-    case 1013: return &m_AttivazioneConsecutivo;
-    case 1017: return &m_AltezzaMinimaDegliOggettiIntrusi;
-    case 1018: return &m_LarghezzaMinimaDegliOggettiIntrusi;
-    case 1019: return &m_MagnitudineRgbDiSoglia;
-    case 1020: return &m_VariazioneAngolareRgbSospetta;
-    case 1021: return &m_VariazioneModulareRgbSospetta;
-    case 1022: return &m_SostituzioneOppureAggiornamentoDelloSfondo;
-    case 1023: return &m_DensitaMinimaDegliOggettiIntrusi;
-    default: return nullptr;
+    case 1000:
+        return &m_RaggioDellaFiltrazioneImmagine;
+    case 1002:
+        return &m_TracciamentiConsecutiviValidanti;
+    case 1004:
+        return &m_SpostamentoVerticaleCompatibile;
+    case 1005:
+        return &m_SpostamentoOrizzontaleCompatibile;
+    case 1006:
+        return &m_FramesPerSecondo;
+    case 1007:
+        return &m_AltezzaMassimaDegliOggettiIntrusi;
+    case 1008:
+        return &m_LarghezzaMassimaDegliOggettiIntrusi;
+    case 1009:
+        return &m_AreaElementareDiDesensibilizzazione;
+    case 1010:
+        return &m_NumeroMassimoDiImmaginiArchiviate;
+    case 1011:
+        return &m_DistanzaDiClustering;
+    case 1012:
+        return &m_AttivazioneIniziale;
+    case 1013:
+        return &m_AttivazioneConsecutivo;
+    case 1017:
+        return &m_AltezzaMinimaDegliOggettiIntrusi;
+    case 1018:
+        return &m_LarghezzaMinimaDegliOggettiIntrusi;
+    case 1019:
+        return &m_MagnitudineRgbDiSoglia;
+    case 1020:
+        return &m_VariazioneAngolareRgbSospetta;
+    case 1021:
+        return &m_VariazioneModulareRgbSospetta;
+    case 1022:
+        return &m_SostituzioneOppureAggiornamentoDelloSfondo;
+    case 1023:
+        return &m_DensitaMinimaDegliOggettiIntrusi;
+    default:
+        return nullptr;
     }
 }
 
@@ -260,10 +274,7 @@ void COrvexDlg::DoDataExchange(bool from_controls)
     }
 }
 
-void COrvexDlg::UpdateData(bool from_controls)
-{
-    DoDataExchange(from_controls);
-}
+void COrvexDlg::UpdateData(bool from_controls) { DoDataExchange(from_controls); }
 
 int COrvexDlg::DoModal()
 {
@@ -362,15 +373,9 @@ void COrvexDlg::end_dialog()
     reject();
 }
 
-void COrvexDlg::OnBnClickedChiudiFinestra()
-{
-    end_dialog();
-}
+void COrvexDlg::OnBnClickedChiudiFinestra() { end_dialog(); }
 
-void COrvexDlg::OnClose()
-{
-    end_dialog();
-}
+void COrvexDlg::OnClose() { end_dialog(); }
 
 void COrvexDlg::closeEvent(QCloseEvent *event)
 {
@@ -414,7 +419,10 @@ void COrvexDlg::on_list_selection(int control_id)
     }
 }
 
-void COrvexDlg::OnCbnSelchangeSostituzioneOppureAggiornamentoDelloSfondo() { on_list_selection(1022); }
+void COrvexDlg::OnCbnSelchangeSostituzioneOppureAggiornamentoDelloSfondo()
+{
+    on_list_selection(1022);
+}
 void COrvexDlg::OnCbnSelchangeFramesPerSecondo() { on_list_selection(1006); }
 void COrvexDlg::OnCbnSelchangeRaggioDellaFiltrazioneImmagine() { on_list_selection(1000); }
 void COrvexDlg::OnCbnSelchangeMagnitudineRgbDiSoglia() { on_list_selection(1019); }

@@ -6,8 +6,8 @@
 
 namespace {
 
-const std::vector<uint32_t> distance_ladder{1,   5,   10,  15,  20,  30,  40,  50,  60,
-                                            70,  84,  101, 121, 146, 175, 210, 251, 301,
+const std::vector<uint32_t> distance_ladder{1,   5,   10,  15,  20,  30,  40,   50,   60,
+                                            70,  84,  101, 121, 146, 175, 210,  251,  301,
                                             362, 434, 521, 625, 749, 899, 1079, 1295, 1554};
 const std::vector<uint32_t> delays{1, 5, 10, 20, 40, 80, 160, 320, 640, 1280};
 
@@ -48,7 +48,8 @@ ParameterList brush_list()
     ParameterList list{1009, &area_elementare_di_desensibilizzazione, {}};
     for (uint32_t a : {2u, 4u, 8u, 16u, 32u, 64u, 128u}) {
         const std::string n = std::to_string(a);
-        list.items.push_back({"Area elementare di desensibilizzazione:   " + n + "x" + n + " pixels", a});
+        list.items.push_back(
+            {"Area elementare di desensibilizzazione:   " + n + "x" + n + " pixels", a});
     }
     return list;
 }
@@ -93,8 +94,8 @@ std::vector<ParameterList> build_lists()
         brush_list(),
         numbered(1010, &numero_massimo_di_immagini_archiviate,
                  "Numero massimo di immagini archiviate",
-                 {100, 200, 400, 800, 1600, 3200, 6400, 12800, 25600, 51200, 102400, 204800,
-                  409600, 819200},
+                 {100, 200, 400, 800, 1600, 3200, 6400, 12800, 25600, 51200, 102400, 204800, 409600,
+                  819200},
                  ""),
     };
 }

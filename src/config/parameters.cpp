@@ -60,8 +60,8 @@ void Lettura_Dei_Parametri(const char *nome_del_file_bin_da_leggere)
         const ParameterSlot &slot = parameter_slots[k];
         if (k < complete) {
             const uint8_t *b = bytes + 4 * k;
-            *slot.value = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
-                          uint32_t(b[3]) << 24;
+            *slot.value =
+                uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
         } else {
             *slot.value = slot.default_value;
         }

@@ -49,15 +49,14 @@ void Desensibilizzazione_Del_Rettangolo(uint8_t *matrice_grayscale_da_desensibil
 }
 
 void Sensibilizzazione_Del_Rettangolo(uint8_t *matrice_grayscale_da_sensibilizzare,
-                                      uint32_t righe_della_matrice,
-                                      uint32_t colonne_della_matrice,
+                                      uint32_t righe_della_matrice, uint32_t colonne_della_matrice,
                                       uint32_t riga_minima_del_rettangolo,
                                       uint32_t riga_massima_del_rettangolo,
                                       uint32_t colonna_minima_del_rettangolo,
                                       uint32_t colonna_massima_del_rettangolo)
 {
-    fill_rectangle(matrice_grayscale_da_sensibilizzare, righe_della_matrice,
-                   colonne_della_matrice, riga_minima_del_rettangolo, riga_massima_del_rettangolo,
+    fill_rectangle(matrice_grayscale_da_sensibilizzare, righe_della_matrice, colonne_della_matrice,
+                   riga_minima_del_rettangolo, riga_massima_del_rettangolo,
                    colonna_minima_del_rettangolo, colonna_massima_del_rettangolo, 1);
 }
 
@@ -94,8 +93,7 @@ bool edit_sensitivity_mask(MaskClick click, int x, int y)
                                            c0 + a - 1);
         break;
     case MaskClick::LeftDoubleClick:
-        Sensibilizzazione_Del_Rettangolo(mask, altezza, larghezza, r0, r0 + a - 1, c0,
-                                         c0 + a - 1);
+        Sensibilizzazione_Del_Rettangolo(mask, altezza, larghezza, r0, r0 + a - 1, c0, c0 + a - 1);
         break;
     case MaskClick::RightDown:
         std::memset(mask, 1, whole_image);

@@ -18,8 +18,7 @@ void Desensibilizzazione_Del_Rettangolo(uint8_t *matrice_grayscale_da_desensibil
                                         uint32_t colonna_minima_del_rettangolo,
                                         uint32_t colonna_massima_del_rettangolo);
 void Sensibilizzazione_Del_Rettangolo(uint8_t *matrice_grayscale_da_sensibilizzare,
-                                      uint32_t righe_della_matrice,
-                                      uint32_t colonne_della_matrice,
+                                      uint32_t righe_della_matrice, uint32_t colonne_della_matrice,
                                       uint32_t riga_minima_del_rettangolo,
                                       uint32_t riga_massima_del_rettangolo,
                                       uint32_t colonna_minima_del_rettangolo,

@@ -16,6 +16,6 @@ void draw_frame(QPainter &painter, const uint8_t *rgb, uint32_t rows, uint32_t c
 // handler draws the frame buffer there with draw_frame.
 void Visualizzazione_Matrice_RGB_24bpp(const uint8_t *matrice_RGB_24bpp,
                                        uint32_t righe_della_immagine,
-                                       uint32_t colonne_della_immagine,
-                                       uint32_t altezza_del_quadro, uint32_t larghezza_del_quadro,
+                                       uint32_t colonne_della_immagine, uint32_t altezza_del_quadro,
+                                       uint32_t larghezza_del_quadro,
                                        QWidget *puntatore_di_finestra);

@@ -102,8 +102,7 @@ bool decode_other(const uint8_t *bytes, size_t size, uint8_t *bgr, uint32_t &row
     return true;
 }
 
-bool decode_jpeg(const uint8_t *bytes, size_t size, uint8_t *bgr, uint32_t &rows,
-                 uint32_t &columns)
+bool decode_jpeg(const uint8_t *bytes, size_t size, uint8_t *bgr, uint32_t &rows, uint32_t &columns)
 {
     const tjhandle handle = decompressor();
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
@@ -144,8 +143,8 @@ bool read_whole_file(const char *path, std::vector<uint8_t> &bytes)
 
 } // namespace
 
-bool decode_picture(const uint8_t *bytes, size_t size, uint8_t *matrice_rgb_24bpp,
-                    uint32_t &rows, uint32_t &columns)
+bool decode_picture(const uint8_t *bytes, size_t size, uint8_t *matrice_rgb_24bpp, uint32_t &rows,
+                    uint32_t &columns)
 {
     if (bytes == nullptr || size == 0)
         return false;

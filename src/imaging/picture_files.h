@@ -10,8 +10,8 @@
 // other format through QImage; a picture over plane_size pixels is scaled down to fit, keeping
 // its aspect. Sets `rows` and `columns` and returns true on success; returns false when the bytes
 // are not a picture (the buffer may then hold part of one).
-bool decode_picture(const uint8_t *bytes, size_t size, uint8_t *matrice_rgb_24bpp,
-                    uint32_t &rows, uint32_t &columns);
+bool decode_picture(const uint8_t *bytes, size_t size, uint8_t *matrice_rgb_24bpp, uint32_t &rows,
+                    uint32_t &columns);
 
 // Reads the picture file into `matrice_rgb_24bpp` and sets altezza and larghezza.
 // A missing or undecodable file ends the process with exit code 1.

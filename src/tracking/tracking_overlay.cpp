@@ -102,8 +102,8 @@ void Incastonatura_Della_Croce_Greca_Piena(uint8_t *frame, uint32_t rows, uint32
     const Square filled = square_of(cross_pairs[orientamento].first, row, column, arm);
     const Square outlined = square_of(cross_pairs[orientamento].second, row, column, arm);
     Incastonatura_Della_Area_Rettangolare(frame, rows, columns, filled.first_row, filled.last_row,
-                                          filled.first_column, filled.last_column,
-                                          componente_rossa, componente_verde, componente_blu);
+                                          filled.first_column, filled.last_column, componente_rossa,
+                                          componente_verde, componente_blu);
     Incastonatura_Del_Perimetro_Rettangolare(
         frame, rows, columns, outlined.first_row, outlined.last_row, outlined.first_column,
         outlined.last_column, componente_rossa, componente_verde, componente_blu);

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -128,18 +128,25 @@ protected:
         port = free_port();
         const std::string r = root.string();
         write_text(root / "lighttpd.conf",
-                   "server.document-root = \"" + r + "/www\"\n"
-                   "server.bind = \"127.0.0.1\"\n"
-                   "server.port = " + std::to_string(port) + "\n"
-                   "server.errorlog = \"" + r + "/lighttpd.log\"\n"
-                   "server.modules = ( \"mod_auth\", \"mod_authn_file\" )\n"
-                   "auth.backend = \"plain\"\n"
-                   "auth.backend.plain.userfile = \"" + r + "/users\"\n"
-                   "auth.require = (\n"
-                   "  \"/basic/\" => ( \"method\" => \"basic\", \"realm\" => \"camera\","
-                   " \"require\" => \"valid-user\" ),\n"
-                   "  \"/digest/\" => ( \"method\" => \"digest\", \"realm\" => \"camera\","
-                   " \"require\" => \"valid-user\" ) )\n");
+                   "server.document-root = \"" + r +
+                       "/www\"\n"
+                       "server.bind = \"127.0.0.1\"\n"
+                       "server.port = " +
+                       std::to_string(port) +
+                       "\n"
+                       "server.errorlog = \"" +
+                       r +
+                       "/lighttpd.log\"\n"
+                       "server.modules = ( \"mod_auth\", \"mod_authn_file\" )\n"
+                       "auth.backend = \"plain\"\n"
+                       "auth.backend.plain.userfile = \"" +
+                       r +
+                       "/users\"\n"
+                       "auth.require = (\n"
+                       "  \"/basic/\" => ( \"method\" => \"basic\", \"realm\" => \"camera\","
+                       " \"require\" => \"valid-user\" ),\n"
+                       "  \"/digest/\" => ( \"method\" => \"digest\", \"realm\" => \"camera\","
+                       " \"require\" => \"valid-user\" ) )\n");
         const std::string conf = (root / "lighttpd.conf").string();
         server = ::fork();
         ASSERT_GE(server, 0);
@@ -350,9 +357,9 @@ TEST_F(Acquisition, EveryFailureRunsTheDeviceLostScriptAndExitsWith1)
     CannedServer truncated("HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " +
                            std::to_string(jpeg.size()) + "\r\n\r\n" + cut);
     // An error status with a perfectly good picture behind it: the status alone must decide.
-    CannedServer server_error("HTTP/1.1 503 Service Unavailable\r\nContent-Length: " +
-                              std::to_string(jpeg.size()) + "\r\n\r\n" +
-                              std::string(jpeg.begin(), jpeg.end()));
+    CannedServer server_error(
+        "HTTP/1.1 503 Service Unavailable\r\nContent-Length: " + std::to_string(jpeg.size()) +
+        "\r\n\r\n" + std::string(jpeg.begin(), jpeg.end()));
     int silent_port = 0;
     const int silent = listening_socket(silent_port); // accepts, never answers
     const int refused_port = free_port();

@@ -47,8 +47,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        const int rc = posix_spawn(&pid_, camera_path.c_str(), &actions, nullptr, argv.data(),
-                                   environ);
+        const int rc =
+            posix_spawn(&pid_, camera_path.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
         if (rc != 0) {
@@ -215,7 +215,8 @@ TEST_F(DemoCamera, FolderFilesAreServedInNameOrderInTurn)
         unsigned char *jpeg = nullptr;
         unsigned long size = 0;
         tjCompress2(handle, rgb.data(), width, 0, 8, TJPF_RGB, &jpeg, &size, TJSAMP_444, 90, 0);
-        std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<char *>(jpeg), long(size));
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<char *>(jpeg), long(size));
         tjFree(jpeg);
         tjDestroy(handle);
     };

@@ -92,7 +92,10 @@ protected:
         list(id)->setCurrentIndex(index);
         emit list(id)->activated(index);
     }
-    std::string parameter_file() { return scratch::read_bytes(folder.archive() / "Combo_Box_Parameters.bin"); }
+    std::string parameter_file()
+    {
+        return scratch::read_bytes(folder.archive() / "Combo_Box_Parameters.bin");
+    }
 
     Folder folder{"dialog"};
     std::unique_ptr<COrvexDlg> dialog;
@@ -188,11 +191,13 @@ TEST_F(Dialog, NoParameterFileSelectsTheDefaultsAndWritesNothing)
     start();
     // The default texts themselves are checked with the lists; here every list shows its one.
     for (const ParameterList &l : parameter_lists()) {
-        EXPECT_EQ(list(l.control_id)->currentText().toStdString(), text_for_value(l)) << l.control_id;
+        EXPECT_EQ(list(l.control_id)->currentText().toStdString(), text_for_value(l))
+            << l.control_id;
         EXPECT_NE(list(l.control_id)->currentIndex(), -1) << l.control_id;
         EXPECT_EQ(list(l.control_id)->count(), int(l.items.size()));
     }
-    EXPECT_EQ(list(1023)->currentText(), QString::fromUtf8("Densit\xC3\xA0 minima degli oggetti intrusi:   10%"));
+    EXPECT_EQ(list(1023)->currentText(),
+              QString::fromUtf8("Densit\xC3\xA0 minima degli oggetti intrusi:   10%"));
     EXPECT_EQ(dialog->timer_period(frame_timer_id), 1000);
     EXPECT_EQ(altezza, 480u);
     EXPECT_EQ(larghezza, 640u);
@@ -279,7 +284,8 @@ TEST_F(Dialog, ReturnAndEscapeNeverCloseOrPress)
 TEST_F(Dialog, ChiudiAndTheCloseBoxBothEndTheModalLoop)
 {
     start();
-    QTimer::singleShot(0, [this] { static_cast<QPushButton *>(dialog->GetDlgItem(1016))->click(); });
+    QTimer::singleShot(0,
+                       [this] { static_cast<QPushButton *>(dialog->GetDlgItem(1016))->click(); });
     EXPECT_EQ(dialog->exec(), QDialog::Rejected);
     EXPECT_EQ(dialog->timer_period(frame_timer_id), -1);
 

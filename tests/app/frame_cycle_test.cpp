@@ -60,7 +60,8 @@ protected:
             std::snprintf(name, sizeof name, "frame_%03d.jpg", ++n);
             scene(k >= still).save(QString::fromStdString((frames / name).string()), "JPG", 100);
         }
-        camera = std::make_unique<DemoCamera>(std::vector<std::string>{"--folder", frames.string()});
+        camera =
+            std::make_unique<DemoCamera>(std::vector<std::string>{"--folder", frames.string()});
         scratch::write_text(folder.archive() / "Http_Web_Request.txt", camera->url() + "\n");
         folder.enter();
         dialog = std::make_unique<COrvexDlg>();
@@ -85,8 +86,10 @@ TEST_F(FrameCycle, DisarmedTicksKeepTheBackgroundEqualToTheSmoothedPicture)
         EXPECT_EQ(altezza, 480u);
         EXPECT_EQ(larghezza, 640u);
         EXPECT_EQ(plane_copy(matrice_red_dello_sfondo_8bpp), plane_copy(matrice_red_filtrata_8bpp));
-        EXPECT_EQ(plane_copy(matrice_green_dello_sfondo_8bpp), plane_copy(matrice_green_filtrata_8bpp));
-        EXPECT_EQ(plane_copy(matrice_blue_dello_sfondo_8bpp), plane_copy(matrice_blue_filtrata_8bpp));
+        EXPECT_EQ(plane_copy(matrice_green_dello_sfondo_8bpp),
+                  plane_copy(matrice_green_filtrata_8bpp));
+        EXPECT_EQ(plane_copy(matrice_blue_dello_sfondo_8bpp),
+                  plane_copy(matrice_blue_filtrata_8bpp));
         EXPECT_EQ(numero_di_frames_attualmente_elaborati, 0u);
     }
     // The displayed buffer is marked: insensitive pixels keep byte 0 only.

@@ -71,8 +71,7 @@ TEST(Startup, EveryFailureEndsWithExitCodeOneAndWritesNothing)
          [](const fs::path &a) {
              scratch::write_text(a / "Http_Web_Request.txt", std::string("\0http://x/\n", 11));
          }},
-        {"no Resources_Archive at all",
-         [](const fs::path &a) { fs::remove_all(a); }},
+        {"no Resources_Archive at all", [](const fs::path &a) { fs::remove_all(a); }},
     };
     for (const Case &c : cases) {
         Folder folder("startup_fail");

@@ -28,7 +28,7 @@ std::string digits(uint32_t n)
 TEST(ArchiveNames, TenDigitsWithLeadingZeros)
 {
     const std::pair<uint32_t, const char *> cases[] = {
-        {0, "0000000000"},          {7, "0000000007"},          {123456789, "0123456789"},
+        {0, "0000000000"},          {7, "0000000007"},           {123456789, "0123456789"},
         {1000000000, "1000000000"}, {4294967295u, "4294967295"}, {3601, "0000003601"},
     };
     for (const auto &[n, text] : cases)

@@ -16,9 +16,8 @@
 
 namespace {
 
-uint8_t *const background_planes[3] = {matrice_red_dello_sfondo_8bpp,
-                                       matrice_green_dello_sfondo_8bpp,
-                                       matrice_blue_dello_sfondo_8bpp};
+uint8_t *const background_planes[3] = {
+    matrice_red_dello_sfondo_8bpp, matrice_green_dello_sfondo_8bpp, matrice_blue_dello_sfondo_8bpp};
 uint8_t *const filtered_planes[3] = {matrice_red_filtrata_8bpp, matrice_green_filtrata_8bpp,
                                      matrice_blue_filtrata_8bpp};
 
@@ -178,8 +177,11 @@ TEST_F(Background, ReplacementTiming)
         every_frame.insert(frame);
     const std::vector<Case> cases = {
         {"mode 10, no masses", 10, 1, {}, {7, 14, 21, 28}},
-        {"masses on 7 to 13: the wait ends at twice the period", 10, 1,
-         {7, 8, 9, 10, 11, 12, 13}, {14, 21, 28}},
+        {"masses on 7 to 13: the wait ends at twice the period",
+         10,
+         1,
+         {7, 8, 9, 10, 11, 12, 13},
+         {14, 21, 28}},
         {"masses on 7 only", 10, 1, {7}, {8, 15, 22, 29}},
         {"masses on every frame", 10, 1, every_frame, {14, 28}},
         {"mode 9 at 2 frames a second", 9, 2, {}, {30}},
@@ -201,8 +203,11 @@ TEST_F(Background, LongestPeriod)
         uint8_t masses;
         bool replaced;
     };
-    const std::vector<Case> cases = {{38399, 0, false}, {38400, 0, true},  {38400, 1, false},
-                                     {76799, 255, false}, {76800, 255, true}};
+    const std::vector<Case> cases = {{38399, 0, false},
+                                     {38400, 0, true},
+                                     {38400, 1, false},
+                                     {76799, 255, false},
+                                     {76800, 255, true}};
     for (const Case &c : cases) {
         fill(background_planes, 1);
         fill(filtered_planes, 2);
@@ -238,7 +243,13 @@ TEST_F(Background, RectangleCopy)
     const std::vector<Case> cases = {
         {"inner rectangle", 4, 6, 1, 2, 2, 4, {"......", "..###.", "..###.", "......"}},
         {"whole rows", 4, 6, 1, 3, 0, 5, {"......", "######", "######", "######"}},
-        {"bounds past the plane are cut back", 4, 6, 2, 99, 4, 0xFFFFFFFF,
+        {"bounds past the plane are cut back",
+         4,
+         6,
+         2,
+         99,
+         4,
+         0xFFFFFFFF,
          {"......", "......", "....##", "....##"}},
         {"first row after the last", 4, 6, 3, 2, 0, 5, {"......", "......", "......", "......"}},
         {"first column after the last", 4, 6, 0, 3, 5, 4, {"......", "......", "......", "......"}},

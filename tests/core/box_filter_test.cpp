@@ -49,7 +49,8 @@ Plane reference_by_table(const Plane &src, uint32_t rows, uint32_t columns, uint
             const uint64_t bottom = std::min<uint64_t>(i + radius, rows - 1) + 1;
             const uint64_t left = j > radius ? j - radius : 0;
             const uint64_t right = std::min<uint64_t>(j + radius, columns - 1) + 1;
-            const uint64_t sum = at(bottom, right) - at(top, right) - at(bottom, left) + at(top, left);
+            const uint64_t sum =
+                at(bottom, right) - at(top, right) - at(bottom, left) + at(top, left);
             out[i * columns + j] = uint8_t(sum / ((bottom - top) * (right - left)));
         }
     return out;
@@ -132,7 +133,8 @@ TEST(BoxFilter, ConstantPlaneStaysConstant)
     for (uint32_t radius : {1u, 2u, 7u, 15u, 40u, 4000000000u})
         for (uint8_t v : {0, 1, 128, 255}) {
             const Plane src(37 * 91, v);
-            EXPECT_EQ(filter(src, 37, 91, radius), src) << "radius " << radius << " value " << int(v);
+            EXPECT_EQ(filter(src, 37, 91, radius), src)
+                << "radius " << radius << " value " << int(v);
         }
 }
 
@@ -143,8 +145,8 @@ TEST(BoxFilter, MatchesPixelByPixelMeanOnRandomPlanes)
         uint32_t rows, columns;
     };
     // Lines, planes narrower or shorter than a window, and ordinary small planes.
-    const std::vector<Size> sizes = {{1, 1},  {1, 2},   {2, 1},  {1, 57},  {57, 1},  {2, 2},
-                                     {3, 5},  {5, 3},   {4, 31}, {31, 4},  {29, 29}, {30, 31},
+    const std::vector<Size> sizes = {{1, 1},   {1, 2},   {2, 1},   {1, 57}, {57, 1},  {2, 2},
+                                     {3, 5},   {5, 3},   {4, 31},  {31, 4}, {29, 29}, {30, 31},
                                      {33, 32}, {40, 17}, {17, 64}, {64, 70}};
     for (const Size s : sizes)
         for (uint32_t radius = 1; radius <= 15; ++radius) {
@@ -162,9 +164,9 @@ TEST(BoxFilter, RadiiAboveTheListKeepTheWindowRule)
         uint32_t rows, columns, radius;
     };
     // Windows past 4,104 pixels, radii past the plane and radii near 2^32.
-    const std::vector<Case> cases = {{50, 60, 16},  {70, 80, 31},   {70, 80, 32},
-                                     {90, 90, 40},  {90, 90, 44},   {20, 300, 100},
-                                     {300, 20, 100}, {40, 40, 4000}, {33, 35, 0xFFFFFFFFu},
+    const std::vector<Case> cases = {{50, 60, 16},         {70, 80, 31},   {70, 80, 32},
+                                     {90, 90, 40},         {90, 90, 44},   {20, 300, 100},
+                                     {300, 20, 100},       {40, 40, 4000}, {33, 35, 0xFFFFFFFFu},
                                      {1, 500, 0xFFFFFFF0u}};
     for (const Case &c : cases) {
         const Plane src = random_plane(rng, size_t(c.rows) * c.columns);
@@ -201,9 +203,9 @@ TEST(BoxFilter, RectangleMean)
         uint8_t expected;
     };
     const std::vector<Case> cases = {
-        {0, 0, 0, 0, 0},   {2, 2, 3, 3, 255}, {0, 1, 0, 1, 2},   // 10 / 4, remainder dropped
-        {0, 2, 0, 3, 25},                                      // 310 / 12
-        {1, 2, 2, 3, 69},                                      // 278 / 4
+        {0, 0, 0, 0, 0},  {2, 2, 3, 3, 255}, {0, 1, 0, 1, 2}, // 10 / 4, remainder dropped
+        {0, 2, 0, 3, 25},                                     // 310 / 12
+        {1, 2, 2, 3, 69},                                     // 278 / 4
     };
     for (const Case &c : cases)
         EXPECT_EQ(Valore_Medio_Sul_Rettangolo(p.data(), 3, 4, c.top, c.bottom, c.left, c.right),

@@ -1,7 +1,7 @@
 // Intruding pixels: the boundary cases of both tests, and every output byte against the plain
 // per-pixel double formula for every list value of T, V and M and for values off the lists.
-#include "intruding_pixels.h"
 #include "frame_buffer.h"
+#include "intruding_pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -59,8 +59,7 @@ struct Frame {
 };
 
 // Compares every pixel with the formula; returns how many differ (reporting the first few).
-int count_differences(Frame &f, uint32_t rows, uint32_t columns, uint32_t t, uint32_t v,
-                      uint32_t m)
+int count_differences(Frame &f, uint32_t rows, uint32_t columns, uint32_t t, uint32_t v, uint32_t m)
 {
     f.classify(rows, columns, t, v, m);
     int wrong = 0;
@@ -101,7 +100,14 @@ TEST(IntrudingPixels, BoundaryCases)
         {"mask 0 hides any change", {0, 0, 0}, {255, 255, 255}, 0, 450, 5, 50, 0},
         {"any non-zero mask byte is sensitive", {0, 0, 0}, {255, 255, 255}, 7, 450, 5, 50, 1},
         {"length difference 51.96 reaches M", {100, 100, 100}, {130, 130, 130}, 1, 450, 5, 50, 1},
-        {"length difference 48.50 stays below M", {100, 100, 100}, {128, 128, 128}, 1, 450, 5, 50, 0},
+        {"length difference 48.50 stays below M",
+         {100, 100, 100},
+         {128, 128, 128},
+         1,
+         450,
+         5,
+         50,
+         0},
         {"equal lengths, other colour", {200, 100, 100}, {100, 200, 100}, 1, 450, 5, 50, 0},
         {"difference exactly M", {0, 0, 0}, {50, 0, 0}, 1, 450, 5, 50, 1},
         {"difference just below M", {0, 0, 0}, {49, 0, 0}, 1, 450, 5, 50, 0},
@@ -111,7 +117,14 @@ TEST(IntrudingPixels, BoundaryCases)
         {"angle 9.2 below V 15", {120, 100, 80}, {100, 120, 80}, 1, 100, 15, 50, 0},
         {"brightness alone, angle test", {200, 200, 200}, {100, 100, 100}, 1, 100, 5, 50, 0},
         {"brightness alone, current below T", {200, 200, 200}, {100, 100, 100}, 1, 200, 5, 50, 1},
-        {"both lengths exactly T go to the angle test", {30, 40, 0}, {0, 40, 30}, 1, 50, 45, 125, 1},
+        {"both lengths exactly T go to the angle test",
+         {30, 40, 0},
+         {0, 40, 30},
+         1,
+         50,
+         45,
+         125,
+         1},
         {"lengths below T go to the length test", {30, 40, 0}, {0, 40, 30}, 1, 75, 1, 5, 0},
         {"identical vectors in the angle test", {50, 60, 70}, {50, 60, 70}, 1, 25, 1, 5, 0},
         {"no angle reaches 90", {255, 0, 0}, {0, 255, 0}, 1, 25, 90, 5, 0},
@@ -143,7 +156,9 @@ void fill_with_hard_pairs(Frame &f, std::mt19937 &rng)
         const Rgb b = any();
         Rgb c{};
         switch (rng() % 6) {
-        case 0: c = any(); break;
+        case 0:
+            c = any();
+            break;
         case 1: { // sensor noise
             const int n = 1 + int(rng() % 12);
             c = {byte(b.r + int(rng() % (2 * n + 1)) - n), byte(b.g + int(rng() % (2 * n + 1)) - n),
@@ -162,8 +177,12 @@ void fill_with_hard_pairs(Frame &f, std::mt19937 &rng)
             c = {byte(int(b.r * s)), byte(int(b.g * s)), byte(int(b.b * s))};
             break;
         }
-        case 4: c = b; break;
-        default: c = rng() % 2 ? Rgb{0, 0, 0} : Rgb{255, byte(int(rng() % 256)), 255}; break;
+        case 4:
+            c = b;
+            break;
+        default:
+            c = rng() % 2 ? Rgb{0, 0, 0} : Rgb{255, byte(int(rng() % 256)), 255};
+            break;
         }
         f.set(p, b, c, uint8_t(rng() % 9 == 0 ? 0 : 1 + rng() % 3));
     }

@@ -42,8 +42,8 @@ TEST(MassGeometry, MeasuresEachMass)
 {
     accept_everything();
     Picture picture(12, std::string(12, '.'));
-    picture[7][9] = '1';    // a single pixel
-    picture[0][5] = '2';    // two pixels, rows 0 and 3 of column 5
+    picture[7][9] = '1'; // a single pixel
+    picture[0][5] = '2'; // two pixels, rows 0 and 3 of column 5
     picture[3][5] = '2';
     load_labels(picture);
     Elaborazione_Dei_Dati_Geometrici();
@@ -76,9 +76,7 @@ TEST(MassGeometry, MeasuresEachMass)
 TEST(MassGeometry, DensityTruncates)
 {
     accept_everything();
-    load_labels({"1111111",
-                 "111111.",
-                 "1111111"});
+    load_labels({"1111111", "111111.", "1111111"});
     for (const auto &[minimum, expected] : {std::pair{95u, 1u}, std::pair{96u, rejected_density}}) {
         densita_minima_degli_oggetti_intrusi = minimum;
         Elaborazione_Dei_Dati_Geometrici();
@@ -100,9 +98,9 @@ TEST(MassGeometry, LimitsAreInclusiveAndCodesTellTheReason)
     const Case cases[] = {
         {10, 10, 10, 10, 50, 1},
         {1, 10, 10, 1554, 50, 1},
-        {11, 20, 1, 1554, 50, rejected_size},            // one row short of the minimum
-        {1, 9, 1, 1554, 50, rejected_size},              // one row over the maximum
-        {1, 1554, 1, 9, 50, rejected_size},              // too wide
+        {11, 20, 1, 1554, 50, rejected_size}, // one row short of the minimum
+        {1, 9, 1, 1554, 50, rejected_size},   // one row over the maximum
+        {1, 1554, 1, 9, 50, rejected_size},   // too wide
         {1, 1554, 1, 1554, 60, rejected_density},
         {11, 1554, 1, 1554, 60, rejected_size_and_density},
         {1, 1554, 11, 1554, 60, rejected_size_and_density},
@@ -117,8 +115,8 @@ TEST(MassGeometry, LimitsAreInclusiveAndCodesTellTheReason)
         Elaborazione_Dei_Dati_Geometrici();
         ASSERT_EQ(estensione_della_massa_intrusa_corrente[1], 50u);
         EXPECT_EQ(tracciamento_della_massa_intrusa_corrente[1], c.expected)
-            << "height " << c.min_height << "-" << c.max_height << ", width " << c.min_width
-            << "-" << c.max_width << ", density " << c.min_density;
+            << "height " << c.min_height << "-" << c.max_height << ", width " << c.min_width << "-"
+            << c.max_width << ", density " << c.min_density;
     }
 }
 
@@ -127,9 +125,7 @@ TEST(MassGeometry, RejectedMassesAreCountedAndNothingLeaksFromAnEarlierFrame)
     accept_everything();
     larghezza_massima_degli_oggetti_intrusi = 3;
     altezza_massima_degli_oggetti_intrusi = 2;
-    load_labels({"111.2222.3",
-                 "111......3",
-                 "........33"});
+    load_labels({"111.2222.3", "111......3", "........33"});
     Elaborazione_Dei_Dati_Geometrici();
     ASSERT_EQ(enumerazione_delle_masse_intruse_corrente, 3);
     EXPECT_EQ(tracciamento_della_massa_intrusa_corrente[1], 1u);

@@ -43,7 +43,8 @@ Picture label_picture()
     Picture picture = blank(altezza, larghezza);
     for (uint32_t r = 0; r < altezza; ++r)
         for (uint32_t c = 0; c < larghezza; ++c)
-            picture[r][c] = label_char(matrice_grayscale_delle_masse_intruse_8bpp[r * larghezza + c]);
+            picture[r][c] =
+                label_char(matrice_grayscale_delle_masse_intruse_8bpp[r * larghezza + c]);
     return picture;
 }
 
@@ -76,34 +77,16 @@ std::vector<ShapeCase> shape_cases()
     std::vector<ShapeCase> cases;
     cases.push_back({"empty frame", blank(4, 5), blank(4, 5), 0});
     cases.push_back({"corner touches join, a gap parts",
-                     {"#...#.#",
-                      ".#.....",
-                      "..#...."},
-                     {"1...2.3",
-                      ".1.....",
-                      "..1...."},
+                     {"#...#.#", ".#.....", "..#...."},
+                     {"1...2.3", ".1.....", "..1...."},
                      3});
     cases.push_back({"leftward diagonal reaches column 0",
-                     {".....#",
-                      "....#.",
-                      "...#..",
-                      "..#...",
-                      ".#....",
-                      "#....."},
-                     {".....1",
-                      "....1.",
-                      "...1..",
-                      "..1...",
-                      ".1....",
-                      "1....."},
+                     {".....#", "....#.", "...#..", "..#...", ".#....", "#....."},
+                     {".....1", "....1.", "...1..", "..1...", ".1....", "1....."},
                      1});
     cases.push_back({"small U: right arm reached from below",
-                     {"#...#",
-                      "#...#",
-                      "#####"},
-                     {"1...1",
-                      "1...1",
-                      "11111"},
+                     {"#...#", "#...#", "#####"},
+                     {"1...1", "1...1", "11111"},
                      1});
     // Seed at column 50: the window stops at column 10, the rest is a mass of its own.
     {
@@ -320,25 +303,25 @@ private:
 // Random sparse and dense planes, blobs and noise, with distances from the operator's ladder.
 TEST(MassLabelling, LabellingAndMergingAgreeWithPlainReference)
 {
-    static const uint32_t ladder[] = {1,   5,   10,  15,  20,  30,  40,  50,  60,
-                                      70,  84,  101, 121, 146, 175, 210, 251, 301,
+    static const uint32_t ladder[] = {1,   5,   10,  15,  20,  30,  40,   50,   60,
+                                      70,  84,  101, 121, 146, 175, 210,  251,  301,
                                       362, 434, 521, 625, 749, 899, 1079, 1295, 1554};
     struct Shape {
         uint32_t rows, columns;
-        double noise;  // chance of a scattered pixel
-        int blobs;     // filled ellipses
+        double noise; // chance of a scattered pixel
+        int blobs;    // filled ellipses
     };
     static const Shape shapes[] = {
-        {60, 90, 0.01, 0},   {120, 200, 0.004, 0}, {150, 170, 0.45, 0}, {240, 320, 0.002, 6},
-        {300, 400, 0.004, 0}, {200, 400, 0.0005, 12}, {1, 700, 0.3, 0},  {500, 3, 0.3, 0},
-        {90, 300, 0.7, 0},   {100, 100, 0.03, 0},
+        {60, 90, 0.01, 0},    {120, 200, 0.004, 0},   {150, 170, 0.45, 0}, {240, 320, 0.002, 6},
+        {300, 400, 0.004, 0}, {200, 400, 0.0005, 12}, {1, 700, 0.3, 0},    {500, 3, 0.3, 0},
+        {90, 300, 0.7, 0},    {100, 100, 0.03, 0},
     };
     std::mt19937 random(20261211);
     for (int trial = 0; trial < 60; ++trial) {
         const Shape &shape = shapes[trial % std::size(shapes)];
         // Small distances keep many groups apart; the whole ladder shows up now and then.
-        const uint32_t e = trial % 4 == 3 ? ladder[random() % std::size(ladder)]
-                                          : ladder[random() % 3];
+        const uint32_t e =
+            trial % 4 == 3 ? ladder[random() % std::size(ladder)] : ladder[random() % 3];
         std::bernoulli_distribution noise(shape.noise);
         std::vector<uint8_t> plane(shape.rows * shape.columns);
         for (auto &pixel : plane)

@@ -78,15 +78,23 @@ TEST(ParameterLists, TextsStoreTheirValues)
         uint32_t value;
     };
     const Case cases[] = {
-        {1022, "Adeguamento percentuale dello sfondo:   100%", &sostituzione_oppure_aggiornamento_dello_sfondo, 18},
-        {1022, "Sostituzione dello sfondo ogni:   7 secondi", &sostituzione_oppure_aggiornamento_dello_sfondo, 10},
-        {1022, "Sostituzione dello sfondo ogni:   3840 secondi", &sostituzione_oppure_aggiornamento_dello_sfondo, 1},
+        {1022, "Adeguamento percentuale dello sfondo:   100%",
+         &sostituzione_oppure_aggiornamento_dello_sfondo, 18},
+        {1022, "Sostituzione dello sfondo ogni:   7 secondi",
+         &sostituzione_oppure_aggiornamento_dello_sfondo, 10},
+        {1022, "Sostituzione dello sfondo ogni:   3840 secondi",
+         &sostituzione_oppure_aggiornamento_dello_sfondo, 1},
         {1006, "Frames per secondo:   3 frames", &frames_per_secondo, 3},
-        {1009, "Area elementare di desensibilizzazione:   128x128 pixels", &area_elementare_di_desensibilizzazione, 128},
-        {1010, "Numero massimo di immagini archiviate:   100", &numero_massimo_di_immagini_archiviate, 100},
-        {1004, "Spostamento verticale compatibile:   1554 pixels", &spostamento_verticale_compatibile, 1554},
-        {1004, "Spostamento verticale compatibile:   1 pixels", &spostamento_verticale_compatibile, 1},
-        {1023, "Densit\xC3\xA0 minima degli oggetti intrusi:   90%", &densita_minima_degli_oggetti_intrusi, 90},
+        {1009, "Area elementare di desensibilizzazione:   128x128 pixels",
+         &area_elementare_di_desensibilizzazione, 128},
+        {1010, "Numero massimo di immagini archiviate:   100",
+         &numero_massimo_di_immagini_archiviate, 100},
+        {1004, "Spostamento verticale compatibile:   1554 pixels",
+         &spostamento_verticale_compatibile, 1554},
+        {1004, "Spostamento verticale compatibile:   1 pixels", &spostamento_verticale_compatibile,
+         1},
+        {1023, "Densit\xC3\xA0 minima degli oggetti intrusi:   90%",
+         &densita_minima_degli_oggetti_intrusi, 90},
     };
     for (const Case &c : cases) {
         set_defaults();

@@ -69,15 +69,15 @@ protected:
 TEST_F(ParameterFile, MissingFileGivesEveryDefaultAndCreatesNothing)
 {
     Lettura_Dei_Parametri(path.c_str());
-    EXPECT_EQ(current(), (std::vector<uint32_t>{15, 1, 2, 450, 5, 50, 3, 30, 30, 10, 15, 251, 15,
-                                                 251, 10, 5, 40, 64, 6400, 0}));
+    EXPECT_EQ(current(), (std::vector<uint32_t>{15, 1,   2,  450, 5,  50, 3,  30, 30,   10,
+                                                15, 251, 15, 251, 10, 5,  40, 64, 6400, 0}));
     EXPECT_FALSE(fs::exists(path));
 }
 
 TEST_F(ParameterFile, RoundTripKeepsAllTwentyValuesInFileOrder)
 {
-    const std::vector<uint32_t> stored{18, 10, 15, 25, 45, 125, 50, 1554, 1, 84, 1, 1554, 5,
-                                       749, 90, 1280, 1, 128, 819200, 4294967295u};
+    const std::vector<uint32_t> stored{18, 10,   15, 25,  45, 125,  50, 1554, 1,      84,
+                                       1,  1554, 5,  749, 90, 1280, 1,  128,  819200, 4294967295u};
     for (size_t k = 0; k < parameter_count; ++k)
         *parameter_slots[k].value = stored[k];
     ASSERT_TRUE(Scrittura_Dei_Parametri(path.c_str()));

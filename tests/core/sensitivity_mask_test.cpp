@@ -70,8 +70,8 @@ long first_mismatch(uint32_t width, uint32_t first_row, uint32_t last_row, uint3
 {
     for (uint32_t p = 0; p < plane_size; ++p) {
         const uint32_t row = p / width, column = p % width;
-        const bool in = row >= first_row && row <= last_row && column >= first_column &&
-                        column <= last_column;
+        const bool in =
+            row >= first_row && row <= last_row && column >= first_column && column <= last_column;
         if (mask[p] != (in ? inside : outside))
             return long(p);
     }
@@ -83,23 +83,23 @@ struct CellCase {
     uint32_t width, height, brush;
     MaskClick click;
     int x, y;
-    uint8_t before;                            // the whole plane before the click
-    uint32_t row0, row1, column0, column1;     // the cell that must change, inclusive
+    uint8_t before;                        // the whole plane before the click
+    uint32_t row0, row1, column0, column1; // the cell that must change, inclusive
 };
 
 TEST_F(SensitivityMask, ClickEditsTheBrushCellUnderTheCursorAndRewritesTheFile)
 {
     const CellCase cases[] = {
-        {"640x480 brush 64 press at 10,10", 640, 480, 64, MaskClick::LeftDown, 10, 10, 1,
-         0, 63, 0, 63},
-        {"640x480 brush 64 double-click at 63,63", 640, 480, 64, MaskClick::LeftDoubleClick, 63,
-         63, 0, 0, 63, 0, 63},
+        {"640x480 brush 64 press at 10,10", 640, 480, 64, MaskClick::LeftDown, 10, 10, 1, 0, 63, 0,
+         63},
+        {"640x480 brush 64 double-click at 63,63", 640, 480, 64, MaskClick::LeftDoubleClick, 63, 63,
+         0, 0, 63, 0, 63},
         {"1920x1080 brush 8 press at 639,479", 1920, 1080, 8, MaskClick::LeftDown, 639, 479, 1,
          1072, 1079, 1912, 1919},
-        {"1920x1200 brush 128 cut at the last row", 1920, 1200, 128, MaskClick::LeftDown, 639,
-         479, 1, 1152, 1199, 1792, 1919},
-        {"1000x700 brush 128 cut at the last column", 1000, 700, 128, MaskClick::LeftDown, 639,
-         479, 1, 640, 699, 896, 999},
+        {"1920x1200 brush 128 cut at the last row", 1920, 1200, 128, MaskClick::LeftDown, 639, 479,
+         1, 1152, 1199, 1792, 1919},
+        {"1000x700 brush 128 cut at the last column", 1000, 700, 128, MaskClick::LeftDown, 639, 479,
+         1, 640, 699, 896, 999},
         {"640x480 brush 128 double-click cut at the corner", 640, 480, 128,
          MaskClick::LeftDoubleClick, 639, 479, 0, 384, 479, 512, 639},
     };
@@ -124,9 +124,10 @@ TEST_F(SensitivityMask, ClicksOutsideTheDisplayAreaChangeAndWriteNothing)
         int x, y;
     };
     const Point points[] = {
-        {640, 480, 640, 10},      {640, 480, 10, 480},       {640, 480, 700, 900},
-        {640, 480, -1, 10},       {640, 480, 10, -1},        {1920, 1080, 640, 479},
-        {1920, 1080, 639, 480},   {1920, 1200, INT_MAX, INT_MAX},
+        {640, 480, 640, 10},       {640, 480, 10, 480},
+        {640, 480, 700, 900},      {640, 480, -1, 10},
+        {640, 480, 10, -1},        {1920, 1080, 640, 479},
+        {1920, 1080, 639, 480},    {1920, 1200, INT_MAX, INT_MAX},
         {1920, 1200, 10, 3579140}, // 1200 * y wraps to 704 in 32 bits: must not land on row 1
     };
     const MaskClick clicks[] = {MaskClick::LeftDown, MaskClick::LeftDoubleClick,

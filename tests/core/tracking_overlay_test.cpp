@@ -105,90 +105,30 @@ struct MarkerCase {
 
 TEST(TrackingOverlay, ColourAndMarkerFollowTheTrackingValue)
 {
-    const Picture full_2 = {
-        ".............",
-        ".xxxxxxxxxxx.",
-        ".x.........x.",
-        ".x....xxxx.x.",
-        ".x....xxxx.x.",
-        ".x....xxxx.x.",
-        ".x.xxxxxxx.x.",
-        ".x.x..x....x.",
-        ".x.x..x....x.",
-        ".x.xxxx....x.",
-        ".x.........x.",
-        ".xxxxxxxxxxx.",
-        "............."};
-    const Picture full_0 = {
-        ".............",
-        ".xxxxxxxxxxx.",
-        ".x.........x.",
-        ".x....xxxx.x.",
-        ".x....x..x.x.",
-        ".x....x..x.x.",
-        ".x.xxxxxxx.x.",
-        ".x.xxxx....x.",
-        ".x.xxxx....x.",
-        ".x.xxxx....x.",
-        ".x.........x.",
-        ".xxxxxxxxxxx.",
-        "............."};
-    const Picture empty_1 = {
-        ".............",
-        ".xxxxxxxxxxx.",
-        ".x.........x.",
-        ".x.xxxx....x.",
-        ".x.x..x....x.",
-        ".x.x..x....x.",
-        ".x.xxxxxxx.x.",
-        ".x....x..x.x.",
-        ".x....x..x.x.",
-        ".x....xxxx.x.",
-        ".x.........x.",
-        ".xxxxxxxxxxx.",
-        "............."};
-    const Picture empty_0 = {
-        ".............",
-        ".xxxxxxxxxxx.",
-        ".x.........x.",
-        ".x....xxxx.x.",
-        ".x....x..x.x.",
-        ".x....x..x.x.",
-        ".x.xxxxxxx.x.",
-        ".x.x..x....x.",
-        ".x.x..x....x.",
-        ".x.xxxx....x.",
-        ".x.........x.",
-        ".xxxxxxxxxxx.",
-        "............."};
-    const Picture full_1 = {
-        ".............",
-        ".xxxxxxxxxxx.",
-        ".x.........x.",
-        ".x.xxxx....x.",
-        ".x.xxxx....x.",
-        ".x.xxxx....x.",
-        ".x.xxxxxxx.x.",
-        ".x....x..x.x.",
-        ".x....x..x.x.",
-        ".x....xxxx.x.",
-        ".x.........x.",
-        ".xxxxxxxxxxx.",
-        "............."};
-    const Picture full_3 = {
-        ".............",
-        ".xxxxxxxxxxx.",
-        ".x.........x.",
-        ".x.xxxx....x.",
-        ".x.x..x....x.",
-        ".x.x..x....x.",
-        ".x.xxxxxxx.x.",
-        ".x....xxxx.x.",
-        ".x....xxxx.x.",
-        ".x....xxxx.x.",
-        ".x.........x.",
-        ".xxxxxxxxxxx.",
-        "............."};
+    const Picture full_2 = {".............", ".xxxxxxxxxxx.", ".x.........x.", ".x....xxxx.x.",
+                            ".x....xxxx.x.", ".x....xxxx.x.", ".x.xxxxxxx.x.", ".x.x..x....x.",
+                            ".x.x..x....x.", ".x.xxxx....x.", ".x.........x.", ".xxxxxxxxxxx.",
+                            "............."};
+    const Picture full_0 = {".............", ".xxxxxxxxxxx.", ".x.........x.", ".x....xxxx.x.",
+                            ".x....x..x.x.", ".x....x..x.x.", ".x.xxxxxxx.x.", ".x.xxxx....x.",
+                            ".x.xxxx....x.", ".x.xxxx....x.", ".x.........x.", ".xxxxxxxxxxx.",
+                            "............."};
+    const Picture empty_1 = {".............", ".xxxxxxxxxxx.", ".x.........x.", ".x.xxxx....x.",
+                             ".x.x..x....x.", ".x.x..x....x.", ".x.xxxxxxx.x.", ".x....x..x.x.",
+                             ".x....x..x.x.", ".x....xxxx.x.", ".x.........x.", ".xxxxxxxxxxx.",
+                             "............."};
+    const Picture empty_0 = {".............", ".xxxxxxxxxxx.", ".x.........x.", ".x....xxxx.x.",
+                             ".x....x..x.x.", ".x....x..x.x.", ".x.xxxxxxx.x.", ".x.x..x....x.",
+                             ".x.x..x....x.", ".x.xxxx....x.", ".x.........x.", ".xxxxxxxxxxx.",
+                             "............."};
+    const Picture full_1 = {".............", ".xxxxxxxxxxx.", ".x.........x.", ".x.xxxx....x.",
+                            ".x.xxxx....x.", ".x.xxxx....x.", ".x.xxxxxxx.x.", ".x....x..x.x.",
+                            ".x....x..x.x.", ".x....xxxx.x.", ".x.........x.", ".xxxxxxxxxxx.",
+                            "............."};
+    const Picture full_3 = {".............", ".xxxxxxxxxxx.", ".x.........x.", ".x.xxxx....x.",
+                            ".x.x..x....x.", ".x.x..x....x.", ".x.xxxxxxx.x.", ".x....xxxx.x.",
+                            ".x....xxxx.x.", ".x....xxxx.x.", ".x.........x.", ".xxxxxxxxxxx.",
+                            "............."};
     const MarkerCase cases[] = {
         {6, 5, 'R', full_2},
         {4, 5, 'Y', full_0},
@@ -222,29 +162,17 @@ TEST(TrackingOverlay, MarkerOnlyWhenItFitsInsideTheBox)
         Picture drawing;
     };
     const Case cases[] = {
-        {"barycentre row 1.2 in rows 0-5", {0, 5, 0, 9, 1.2, 4.5, 2},
-         {"YYYYYYYYYY",
-          "Y........Y",
-          "Y........Y",
-          "Y........Y",
-          "Y........Y",
-          "YYYYYYYYYY",
+        {"barycentre row 1.2 in rows 0-5",
+         {0, 5, 0, 9, 1.2, 4.5, 2},
+         {"YYYYYYYYYY", "Y........Y", "Y........Y", "Y........Y", "Y........Y", "YYYYYYYYYY",
           ".........."}},
-        {"a box of six rows", {0, 5, 0, 9, 3.0, 4.0, 2},
-         {"YYYYYYYYYY",
-          "Y........Y",
-          "Y........Y",
-          "Y........Y",
-          "Y........Y",
-          "YYYYYYYYYY",
+        {"a box of six rows",
+         {0, 5, 0, 9, 3.0, 4.0, 2},
+         {"YYYYYYYYYY", "Y........Y", "Y........Y", "Y........Y", "Y........Y", "YYYYYYYYYY",
           ".........."}},
-        {"a 7 x 7 box centred on its middle pixel", {0, 6, 0, 6, 3.9, 3.0, 2},
-         {"YYYYYYY...",
-          "Y..YYYY...",
-          "Y..YYYY...",
-          "YYYYYYY...",
-          "Y..Y..Y...",
-          "Y..Y..Y...",
+        {"a 7 x 7 box centred on its middle pixel",
+         {0, 6, 0, 6, 3.9, 3.0, 2},
+         {"YYYYYYY...", "Y..YYYY...", "Y..YYYY...", "YYYYYYY...", "Y..Y..Y...", "Y..Y..Y...",
           "YYYYYYY..."}},
     };
     for (const Case &test : cases) {
@@ -262,10 +190,7 @@ TEST(TrackingOverlay, LaterMassesDrawOverEarlierOnes)
     set_masses({{0, 2, 0, 3, 1.0, 1.0, rejected_size}, {1, 3, 2, 5, 2.0, 3.0, 2}});
     Frame frame(4, 6);
     Incastonatura_Dei_Dati_Cinematici(frame.data(), frame.rows, frame.columns);
-    EXPECT_EQ(frame.whole(), Picture({"GGGG..",
-                                      "G.RRRR",
-                                      "GGRG.R",
-                                      "..RRRR"}));
+    EXPECT_EQ(frame.whole(), Picture({"GGGG..", "G.RRRR", "GGRG.R", "..RRRR"}));
 
     set_masses({});
     Frame untouched(4, 6);
@@ -284,14 +209,44 @@ TEST(TrackingOverlay, DrawingRoutinesAtTheirEdges)
     };
     const Case cases[] = {
         {"outline", false, 0, 3, 1, 4, {".RRRR.", ".R..R.", ".R..R.", ".RRRR."}},
-        {"one-column outline is a line", false, 1, 2, 3, 3, {"......", "...R..", "...R..", "......"}},
+        {"one-column outline is a line",
+         false,
+         1,
+         2,
+         3,
+         3,
+         {"......", "...R..", "...R..", "......"}},
         {"one-row outline", false, 2, 2, 0, 5, {"......", "......", "RRRRRR", "......"}},
         {"single-pixel outline", false, 1, 1, 1, 1, {"......", ".R....", "......", "......"}},
-        {"outline past the frame is clipped", false, 2, 9, 4, 99, {"......", "......", "....RR", "....R."}},
+        {"outline past the frame is clipped",
+         false,
+         2,
+         9,
+         4,
+         99,
+         {"......", "......", "....RR", "....R."}},
         {"area", true, 1, 2, 1, 3, {"......", ".RRR..", ".RRR..", "......"}},
-        {"area past the frame is clipped", true, 2, 50, 3, 70, {"......", "......", "...RRR", "...RRR"}},
-        {"area with first row after last is empty", true, 2, 1, 0, 5, {"......", "......", "......", "......"}},
-        {"area with first column after last is empty", true, 0, 3, 4, 3, {"......", "......", "......", "......"}},
+        {"area past the frame is clipped",
+         true,
+         2,
+         50,
+         3,
+         70,
+         {"......", "......", "...RRR", "...RRR"}},
+        {"area with first row after last is empty",
+         true,
+         2,
+         1,
+         0,
+         5,
+         {"......", "......", "......", "......"}},
+        {"area with first column after last is empty",
+         true,
+         0,
+         3,
+         4,
+         3,
+         {"......", "......", "......", "......"}},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);

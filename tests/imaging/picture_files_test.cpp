@@ -91,8 +91,8 @@ struct Decoded {
 Decoded decode(const Bytes &bytes)
 {
     Decoded d{false, 0, 0};
-    d.ok = decode_picture(bytes.data(), bytes.size(), matrice_rgb_24bpp_originale, d.rows,
-                          d.columns);
+    d.ok =
+        decode_picture(bytes.data(), bytes.size(), matrice_rgb_24bpp_originale, d.rows, d.columns);
     return d;
 }
 
@@ -148,12 +148,18 @@ const char *const letters[] = {
 QRgb colour_of(char letter)
 {
     switch (letter) {
-    case 'R': return qRgb(255, 0, 0);
-    case 'G': return qRgb(0, 255, 0);
-    case 'B': return qRgb(0, 0, 255);
-    case 'W': return qRgb(255, 255, 255);
-    case 'y': return qRgb(200, 180, 10);
-    default: return qRgb(0, 0, 0);
+    case 'R':
+        return qRgb(255, 0, 0);
+    case 'G':
+        return qRgb(0, 255, 0);
+    case 'B':
+        return qRgb(0, 0, 255);
+    case 'W':
+        return qRgb(255, 255, 255);
+    case 'y':
+        return qRgb(200, 180, 10);
+    default:
+        return qRgb(0, 0, 0);
     }
 }
 
@@ -224,17 +230,15 @@ TEST_F(PictureFiles, GrayscalePicturesGiveThreeEqualBytes)
     for (int r = 0; r < 9; ++r)
         std::copy_n(&gray[size_t(r) * 33], 33, png.scanLine(r));
 
-    for (const auto &[bytes, expected] :
-         {std::pair{jpeg, reference_decode(jpeg, 33, 9, TJPF_GRAY)},
-          std::pair{encode_qimage(png, "PNG"), gray}}) {
+    for (const auto &[bytes, expected] : {std::pair{jpeg, reference_decode(jpeg, 33, 9, TJPF_GRAY)},
+                                          std::pair{encode_qimage(png, "PNG"), gray}}) {
         const Decoded d = decode(bytes);
         ASSERT_TRUE(d.ok);
         ASSERT_EQ(d.rows, 9u);
         ASSERT_EQ(d.columns, 33u);
         for (size_t p = 0; p < expected.size(); ++p) {
             const uint8_t *px = &matrice_rgb_24bpp_originale[3 * p];
-            ASSERT_EQ((std::vector<int>{px[0], px[1], px[2]}),
-                      (std::vector<int>(3, expected[p])))
+            ASSERT_EQ((std::vector<int>{px[0], px[1], px[2]}), (std::vector<int>(3, expected[p])))
                 << "pixel " << p;
         }
     }
@@ -339,8 +343,7 @@ TEST_F(PictureFiles, BytesThatAreNotAPictureAreRefused)
     const auto first = [](const Bytes &b, size_t n) {
         return Bytes(b.begin(), b.begin() + long(n));
     };
-    for (const Case &c : {Case{"empty", {}},
-                          Case{"text", text},
+    for (const Case &c : {Case{"empty", {}}, Case{"text", text},
                           Case{"jpeg cut before its scan", first(jpeg, jpeg.size() / 2)},
                           Case{"jpeg cut in its scan", first(big_jpeg, big_jpeg.size() * 3 / 5)},
                           Case{"jpeg start marker only", first(jpeg, 3)},
@@ -430,8 +433,8 @@ TEST_F(PictureFiles, WriterReportsWhatItCannotWrite)
     EXPECT_FALSE(Scrittura_Immagine_JPG((dir / "no_folder" / "Last_Image.jpg").c_str(),
                                         matrice_rgb_24bpp_originale));
     const std::string path = (dir / "Last_Image.jpg").string();
-    for (const auto &[rows, columns] : {std::pair{0u, 64u}, std::pair{48u, 0u},
-                                        std::pair{1201u, 1920u}}) {
+    for (const auto &[rows, columns] :
+         {std::pair{0u, 64u}, std::pair{48u, 0u}, std::pair{1201u, 1920u}}) {
         altezza = rows;
         larghezza = columns;
         EXPECT_FALSE(Scrittura_Immagine_JPG(path.c_str(), matrice_rgb_24bpp_originale));
