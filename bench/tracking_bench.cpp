@@ -8,6 +8,10 @@
 #include "tracking_overlay.h"
 
 #include <benchmark/benchmark.h>
+#ifdef ORVEX_WITH_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
 
 #include <cstring>
 #include <random>
@@ -103,6 +107,22 @@ void BM_Tracking_Masses(benchmark::State &state)
     state.counters["intruding_%"] = 100.0 * double(intruding) / double(scene.size());
 }
 
+#ifdef ORVEX_WITH_OPENCV
+// The usual labelling with per-mass statistics, on the same plane.
+void BM_OpenCV_ConnectedComponents(benchmark::State &state)
+{
+    cv::setNumThreads(1);
+    const int width = int(state.range(0)), height = int(state.range(1));
+    std::vector<uint8_t> scene = people_scene(uint32_t(width), uint32_t(height));
+    const cv::Mat plane(height, width, CV_8UC1, scene.data());
+    cv::Mat labels, stats, centroids;
+    int found = 0;
+    for (auto _ : state)
+        found = cv::connectedComponentsWithStats(plane, labels, stats, centroids, 8, CV_32S);
+    state.counters["masses"] = found - 1;
+}
+#endif
+
 // Tracking against the previous frame's masses, the archive copy, and the overlay.
 void BM_Tracking_FollowAndDraw(benchmark::State &state)
 {
@@ -172,6 +192,9 @@ void frame_sizes(benchmark::internal::Benchmark *b)
 }
 
 BENCHMARK(BM_Tracking_Masses)->Apply(frame_sizes);
+#ifdef ORVEX_WITH_OPENCV
+BENCHMARK(BM_OpenCV_ConnectedComponents)->Apply(frame_sizes);
+#endif
 BENCHMARK(BM_Tracking_FollowAndDraw)->Apply(frame_sizes);
 BENCHMARK(BM_Tracking_WholeGroup)->Apply(frame_sizes);
 BENCHMARK(BM_Tracking_WholeGroupManySeeds)
