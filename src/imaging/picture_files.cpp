@@ -182,7 +182,8 @@ bool Scrittura_Immagine_JPG(const char *file_jpg_da_scrivere, const uint8_t *mat
                     int(altezza), TJPF_BGR, &destination, &jpeg_size, jpeg_subsampling,
                     jpeg_quality, TJFLAG_NOREALLOC) != 0)
         return false;
-    return write_file_atomically(file_jpg_da_scrivere, destination, jpeg_size);
+    // Up to ten a second and replaced at once: not worth an fsync each.
+    return write_file_atomically(file_jpg_da_scrivere, destination, jpeg_size, FileSync::unsynced);
 }
 
 int GetEncoderClsid(const char *format)
