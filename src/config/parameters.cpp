@@ -67,8 +67,9 @@ void Lettura_Dei_Parametri(const char *nome_del_file_bin_da_leggere)
         }
     }
 
-    // Values the program would divide by, or a background mode no stage knows.
-    if (frames_per_secondo == 0)
+    // Values the program would divide by, a frame rate that would hammer the camera, or a
+    // background mode no stage knows.
+    if (frames_per_secondo < 1 || frames_per_secondo > 10)
         frames_per_secondo = parameter_slots[1].default_value;
     if (area_elementare_di_desensibilizzazione == 0)
         area_elementare_di_desensibilizzazione = parameter_slots[17].default_value;
