@@ -28,6 +28,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 uint32_t allarme_attivato = 0;
 uint32_t iterazioni_complessive_della_funzione_timer = 0;
@@ -87,8 +88,9 @@ const int switching_order[] = {1022, 1006, 1000, 1019, 1020, 1021, 1002, 1004, 1
 const int exchange_order[] = {1006, 1000, 1002, 1004, 1005, 1011, 1007, 1008, 1009, 1010,
                               1012, 1013, 1017, 1018, 1019, 1020, 1021, 1022, 1023};
 
-// Reads the first line of a text file as a 500-byte line buffer would hold it. Returns false
-// when the file cannot be opened, holds nothing, or its line starts with NUL or a space.
+// Reads the first line of a text file as a 500-byte line buffer would hold it, without the
+// UTF-8 byte-order mark some editors put first. Returns false when the file cannot be opened,
+// holds nothing, or its line starts with NUL or a space.
 bool read_first_line(const char *path, char (&buffer)[500])
 {
     std::FILE *file = std::fopen(path, "r");
@@ -96,6 +98,8 @@ bool read_first_line(const char *path, char (&buffer)[500])
         return false;
     const bool read = std::fgets(buffer, sizeof buffer, file) != nullptr;
     std::fclose(file);
+    if (read && std::strncmp(buffer, "\xEF\xBB\xBF", 3) == 0)
+        std::memmove(buffer, buffer + 3, std::strlen(buffer + 3) + 1);
     return read && buffer[0] != '\0' && buffer[0] != ' ';
 }
 
@@ -344,14 +348,17 @@ void COrvexDlg::timerEvent(QTimerEvent *event)
 void COrvexDlg::OnTimer(unsigned)
 {
     ++iterazioni_complessive_della_funzione_timer;
-    if (iterazioni_complessive_della_funzione_timer == frames_per_secondo * attivazione_iniziale)
+    // In 64 bits: a delay from the file could wrap the product round to an early tick.
+    if (iterazioni_complessive_della_funzione_timer ==
+        uint64_t(frames_per_secondo) * attivazione_iniziale)
         OnBnClickedAttivazioneAllarme();
     Cattura_Elaborazione_Visualizzazione(this);
 }
 
 void Cattura_Elaborazione_Visualizzazione(QWidget *puntatore_di_finestra)
 {
-    acquire_frame();
+    if (!acquire_frame())
+        return; // the program is ending
     if (allarme_attivato != 0) {
         analyse_armed_frame([] {
             Scrittura_Immagine_JPG("Resources_Archive/Last_Image.jpg", matrice_rgb_24bpp_originale);
