@@ -2,7 +2,7 @@
 // boxes hold a corner of one another are joined in a union-find, and the plane is rewritten.
 #include "mass_merging.h"
 
-#include "mass_labelling.h"
+#include "label_runs.h"
 
 #include <cstring>
 
