@@ -73,7 +73,7 @@ void detect_track_and_maintain()
     Elaborazione_Dei_Dati_Geometrici();
     Elaborazione_Dei_Dati_Cinematici();
     Archiviazione_Dei_Dati_Cinematici();
-    Sostituzione_Oppure_Aggiornamento_Dello_Sfondo();
+    Sostituzione_Oppure_Aggiornamento_Dello_Sfondo(enumerazione_delle_masse_intruse_corrente);
 }
 
 } // namespace
