@@ -177,7 +177,7 @@ void COrvexDlg::create_controls()
     connect(disarm, &QPushButton::clicked, this, [this] { OnBnClickedDisattivazioneAllarme(); });
     connect(arm, &QPushButton::clicked, this, [this] { OnBnClickedAttivazioneAllarme(); });
 
-    // Return and Escape never reach the dialog or its controls.
+    // Return and Escape never reach the dialog, its controls or an open list.
     qApp->installEventFilter(this);
 }
 
@@ -499,7 +499,12 @@ bool COrvexDlg::eventFilter(QObject *watched, QEvent *event)
         const bool blocked = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
                              key->key() == Qt::Key_Escape;
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (blocked && widget != nullptr && widget->window() == this)
+        QWidget *window = widget != nullptr ? widget->window() : nullptr;
+        // An open list is a popup window of its own, owned by its list.
+        if (window != nullptr && window != this && window->windowType() == Qt::Popup &&
+            qobject_cast<QComboBox *>(window->parentWidget()) != nullptr)
+            window = window->parentWidget()->window();
+        if (blocked && window == this)
             return true;
     }
     return QDialog::eventFilter(watched, event);
