@@ -241,8 +241,7 @@ TEST_F(Dialog, SelectionSetsTheValueRewritesTheFileAndRestartsTheTimer)
 
 TEST_F(Dialog, StoredValueOutsideItsListShowsNoSelectionAndIsWrittenBack)
 {
-    for (const auto &slot : parameter_slots)
-        *slot.value = slot.default_value;
+    use_default_parameters();
     frames_per_secondo = 20;
     ASSERT_TRUE(Scrittura_Dei_Parametri((folder.archive() / "Combo_Box_Parameters.bin").c_str()));
     start();
