@@ -17,18 +17,13 @@
 
 extern char **environ;
 
-char array_della_http_web_request[500];
-char array_della_username[500];
-char array_della_password[500];
+char array_della_http_web_request[text_line_size];
+char array_della_username[text_line_size];
+char array_della_password[text_line_size];
 uint8_t username_and_password = 1;
 volatile std::sig_atomic_t stop_requested = 0;
 
 namespace {
-
-constexpr const char *device_lost_script = "Resources_Archive/Device_Lost.bat";
-// An HTTPS camera with a certificate of its own: when this file is there, it is the one
-// authority the camera's certificate must be signed by (or be).
-constexpr const char *camera_certificate = "Resources_Archive/Camera_Certificate.pem";
 
 // No camera snapshot comes near this; a body that does is refused rather than held.
 constexpr size_t max_body_size = 64u << 20;
@@ -55,7 +50,7 @@ int abandon_when_stopping(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t
 }
 
 // Copies `text` without its line end (CR, LF): a password may begin or end with spaces.
-void without_line_end(const char *text, char (&out)[500])
+void without_line_end(const char *text, char (&out)[text_line_size])
 {
     size_t end = strnlen(text, sizeof out - 1);
     while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r'))
@@ -65,7 +60,7 @@ void without_line_end(const char *text, char (&out)[500])
 }
 
 // Copies `text` without its line end and surrounding white space, which no URL holds.
-void trimmed(const char *text, char (&out)[500])
+void trimmed(const char *text, char (&out)[text_line_size])
 {
     size_t first = 0;
     size_t end = strnlen(text, sizeof out - 1);
@@ -97,8 +92,8 @@ CURL *camera()
         // Verification stays on whatever the certificate file says.
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (::access(camera_certificate, F_OK) == 0) {
-            curl_easy_setopt(h, CURLOPT_CAINFO, camera_certificate);
+        if (::access(camera_certificate_path, F_OK) == 0) {
+            curl_easy_setopt(h, CURLOPT_CAINFO, camera_certificate_path);
             curl_easy_setopt(h, CURLOPT_CAPATH, nullptr); // the system's authorities no more
         }
         handle = h;
@@ -125,7 +120,7 @@ bool acquire_frame()
     CURL *const handle = camera();
     if (handle == nullptr)
         device_lost();
-    static char url[500], username[500], password[500];
+    static char url[text_line_size], username[text_line_size], password[text_line_size];
     trimmed(array_della_http_web_request, url);
     curl_easy_setopt(handle, CURLOPT_URL, url);
     if (username_and_password != 0) {
@@ -163,7 +158,7 @@ bool acquire_frame()
 void device_lost()
 {
     // A missing script starts nothing; the process ends with 1 all the same.
-    if (::access(device_lost_script, F_OK) == 0) {
+    if (::access(device_lost_script_path, F_OK) == 0) {
         posix_spawnattr_t attributes;
         posix_spawn_file_actions_t actions;
         posix_spawnattr_init(&attributes);
@@ -172,7 +167,7 @@ void device_lost()
         posix_spawn_file_actions_addclosefrom_np(&actions, 3); // only the standard streams go on
         // posix_spawn takes non-const arguments but never writes them.
         char *const arguments[] = {const_cast<char *>("/bin/sh"),
-                                   const_cast<char *>(device_lost_script), nullptr};
+                                   const_cast<char *>(device_lost_script_path), nullptr};
         pid_t child = 0;
         posix_spawn(&child, "/bin/sh", &actions, &attributes, arguments, environ);
     }

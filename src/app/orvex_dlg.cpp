@@ -14,6 +14,7 @@
 #include "parameter_lists.h"
 #include "parameters.h"
 #include "picture_files.h"
+#include "resources_archive.h"
 #include "sensitivity_mask.h"
 
 #include <QApplication>
@@ -34,8 +35,6 @@ uint32_t allarme_attivato = 0;
 uint32_t iterazioni_complessive_della_funzione_timer = 0;
 
 namespace {
-
-const char *const parameter_file = "Resources_Archive/Combo_Box_Parameters.bin";
 
 enum class Kind { Group, List, Button };
 
@@ -88,10 +87,10 @@ const int switching_order[] = {1022, 1006, 1000, 1019, 1020, 1021, 1002, 1004, 1
 const int exchange_order[] = {1006, 1000, 1002, 1004, 1005, 1011, 1007, 1008, 1009, 1010,
                               1012, 1013, 1017, 1018, 1019, 1020, 1021, 1022, 1023};
 
-// Reads the first line of a text file as a 500-byte line buffer would hold it, without the
-// UTF-8 byte-order mark some editors put first. Returns false when the file cannot be opened,
-// holds nothing, or its line starts with NUL or a space.
-bool read_first_line(const char *path, char (&buffer)[500])
+// Reads the first line of a text file as the line buffer holds it, without the UTF-8
+// byte-order mark some editors put first. Returns false when the file cannot be opened, holds
+// nothing, or its line starts with NUL or a space.
+bool read_first_line(const char *path, char (&buffer)[text_line_size])
 {
     std::FILE *file = std::fopen(path, "r");
     if (file == nullptr)
@@ -188,7 +187,7 @@ void COrvexDlg::create_controls()
     connect(disarm, &QPushButton::clicked, this, [this] { OnBnClickedDisattivazioneAllarme(); });
     connect(arm, &QPushButton::clicked, this, [this] { OnBnClickedAttivazioneAllarme(); });
 
-    // Return and Escape never reach the dialog or its controls.
+    // Return and Escape never reach the dialog, its controls or an open list.
     qApp->installEventFilter(this);
 }
 
@@ -306,16 +305,16 @@ bool COrvexDlg::OnInitDialog()
 
     GetDlgItem(1014)->hide();
 
-    Lettura_Immagine_JPG("Resources_Archive/Connecting.jpg", matrice_rgb_24bpp_originale);
-    Lettura_Dei_Parametri(parameter_file);
+    Lettura_Immagine_JPG(connecting_picture_path, matrice_rgb_24bpp_originale);
+    Lettura_Dei_Parametri(parameter_file_path);
     read_sensitivity_mask(sensitive_pixels_path, matrice_grayscale_dei_pixel_sensibili_8bpp);
 
-    if (!read_first_line("Resources_Archive/Http_Web_Request.txt", array_della_http_web_request))
+    if (!read_first_line(url_file_path, array_della_http_web_request))
         std::_Exit(1);
     // Both credential files are read; either one failing sends no credentials.
-    if (!read_first_line("Resources_Archive/Username.txt", array_della_username))
+    if (!read_first_line(username_file_path, array_della_username))
         username_and_password = 0;
-    if (!read_first_line("Resources_Archive/Password.txt", array_della_password))
+    if (!read_first_line(password_file_path, array_della_password))
         username_and_password = 0;
 
     for (const ParameterList &list : parameter_lists())
@@ -367,9 +366,8 @@ void Cattura_Elaborazione_Visualizzazione(QWidget *puntatore_di_finestra)
     if (!acquire_frame())
         return; // the program is ending
     if (allarme_attivato != 0) {
-        analyse_armed_frame([] {
-            Scrittura_Immagine_JPG("Resources_Archive/Last_Image.jpg", matrice_rgb_24bpp_originale);
-        });
+        analyse_armed_frame(
+            [] { Scrittura_Immagine_JPG(last_image_path, matrice_rgb_24bpp_originale); });
     } else {
         analyse_disarmed_frame();
     }
@@ -426,7 +424,7 @@ void COrvexDlg::on_list_selection(int control_id)
 {
     UpdateData(true);
     apply_text(*parameter_list(control_id), member_for(control_id)->toStdString());
-    Scrittura_Dei_Parametri(parameter_file);
+    Scrittura_Dei_Parametri(parameter_file_path);
     if (control_id == 1006) {
         KillTimer(frame_timer_id);
         SetTimer(frame_timer_id, 1000 / frames_per_secondo);
@@ -513,7 +511,12 @@ bool COrvexDlg::eventFilter(QObject *watched, QEvent *event)
         const bool blocked = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
                              key->key() == Qt::Key_Escape;
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (blocked && widget != nullptr && widget->window() == this)
+        QWidget *window = widget != nullptr ? widget->window() : nullptr;
+        // An open list is a popup window of its own, owned by its list.
+        if (window != nullptr && window != this && window->windowType() == Qt::Popup &&
+            qobject_cast<QComboBox *>(window->parentWidget()) != nullptr)
+            window = window->parentWidget()->window();
+        if (blocked && window == this)
             return true;
     }
     return QDialog::eventFilter(watched, event);
