@@ -234,7 +234,7 @@ void COrvexDlg::create_controls()
         }
     }
 
-    // Return and Escape never reach the dialog or its controls.
+    // Return and Escape never reach the dialog, its controls or an open list.
     qApp->installEventFilter(this);
 }
 
@@ -563,7 +563,12 @@ bool COrvexDlg::eventFilter(QObject *watched, QEvent *event)
         const bool blocked = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
                              key->key() == Qt::Key_Escape;
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (blocked && widget != nullptr && widget->window() == this)
+        QWidget *window = widget != nullptr ? widget->window() : nullptr;
+        // An open list is a popup window of its own, owned by its list.
+        if (window != nullptr && window != this && window->windowType() == Qt::Popup &&
+            qobject_cast<QComboBox *>(window->parentWidget()) != nullptr)
+            window = window->parentWidget()->window();
+        if (blocked && window == this)
             return true;
     }
     return QDialog::eventFilter(watched, event);
