@@ -99,8 +99,7 @@ void previous_filter_planes(uint32_t radius)
 // Background from frame 0, current filtered planes from frame 1, the top eighth insensitive.
 void prepare(uint32_t width, uint32_t height)
 {
-    for (const ParameterSlot &slot : parameter_slots)
-        *slot.value = slot.default_value;
+    use_default_parameters();
     larghezza = width;
     altezza = height;
     const uint32_t n = width * height;
@@ -266,7 +265,7 @@ void BM_Analysis_Adapt(benchmark::State &state)
         std::memcpy(matrice_green_dello_sfondo_8bpp, saved.data() + n, n);
         std::memcpy(matrice_blue_dello_sfondo_8bpp, saved.data() + 2 * n, n);
         state.ResumeTiming();
-        Sostituzione_Oppure_Aggiornamento_Dello_Sfondo();
+        Sostituzione_Oppure_Aggiornamento_Dello_Sfondo(enumerazione_delle_masse_intruse_corrente);
         benchmark::ClobberMemory();
     }
     report_against_floor(state);
@@ -281,7 +280,7 @@ void BM_Analysis_Replace(benchmark::State &state)
     enumerazione_delle_masse_intruse_corrente = 0;
     for (auto _ : state) {
         numero_di_frames_attualmente_elaborati = 7;
-        Sostituzione_Oppure_Aggiornamento_Dello_Sfondo();
+        Sostituzione_Oppure_Aggiornamento_Dello_Sfondo(enumerazione_delle_masse_intruse_corrente);
         benchmark::ClobberMemory();
     }
     report_against_floor(state);

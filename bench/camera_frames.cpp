@@ -126,7 +126,6 @@ void load_camera_frame(uint32_t width, uint32_t height, uint32_t step)
 
 void use_defaults()
 {
-    for (const ParameterSlot &slot : parameter_slots)
-        *slot.value = slot.default_value;
+    use_default_parameters();
     std::fill_n(matrice_grayscale_dei_pixel_sensibili_8bpp, plane_size, uint8_t(1));
 }
