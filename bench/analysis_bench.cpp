@@ -222,7 +222,7 @@ void BM_Analysis_AdaptCold(benchmark::State &state)
     for (auto _ : state) {
         evict_caches();
         const auto start = std::chrono::steady_clock::now();
-        Sostituzione_Oppure_Aggiornamento_Dello_Sfondo();
+        Sostituzione_Oppure_Aggiornamento_Dello_Sfondo(0);
         benchmark::ClobberMemory();
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
