@@ -373,7 +373,7 @@ TEST_F(Acquisition, MissingScriptStillEndsWithExitCode1)
 TEST_F(Acquisition, AStopAbandonsAStalledRequestWithoutTheDeviceLostScript)
 {
     int silent_port = 0;
-    const int silent = listening_socket(silent_port); // accepts, never answers
+    const int silent = bound_socket(silent_port); // accepts, never answers
     camera(url("", silent_port));
     set_acquisition_timeouts(60000, 60000); // only the stop can end this request
     std::thread stopper([] {
@@ -408,24 +408,12 @@ TEST_F(Acquisition, ACameraCertificateFileIsTheOneAuthorityTrusted)
     ASSERT_TRUE(make_certificate("camera"));
     ASSERT_TRUE(make_certificate("stranger"));
 
-    const int tls_port = free_port();
-    const pid_t server = ::fork();
-    ASSERT_GE(server, 0);
-    if (server == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        const int null = ::open("/dev/null", O_RDWR);
-        for (int fd = 0; fd < 3; ++fd)
-            ::dup2(null, fd);
-        if (::chdir(tls.c_str()) != 0)
-            ::_exit(126);
-        const std::string accept = std::to_string(tls_port);
-        ::execlp("openssl", "openssl", "s_server", "-WWW", "-quiet", "-accept", accept.c_str(),
-                 "-cert", "camera.pem", "-key", "camera.key", nullptr);
-        ::_exit(127);
-    }
-    for (int i = 0; i < 500 && !accepts_connections(tls_port); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(accepts_connections(tls_port));
+    // Without -quiet it says "ACCEPT 127.0.0.1:PORT" once it listens.
+    ServerProcess server({"openssl", "s_server", "-WWW", "-accept", "127.0.0.1:0", "-cert",
+                          "camera.pem", "-key", "camera.key"},
+                         "ACCEPT 127.0.0.1:", tls.string());
+    ASSERT_GT(server.port, 0);
+    const int tls_port = server.port;
 
     // The certificate file is taken when a connection is opened; each refused case runs in a
     // child process of its own, which opens its own.
@@ -442,6 +430,4 @@ TEST_F(Acquisition, ACameraCertificateFileIsTheOneAuthorityTrusted)
     EXPECT_EQ(frame_prefix(921600), reference_decode(picture("open/640x480.jpg"), 640, 480));
 
     fs::remove(trusted);
-    ::kill(server, SIGTERM);
-    ::waitpid(server, nullptr, 0);
 }

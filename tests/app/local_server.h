@@ -1,6 +1,7 @@
-// Local servers for the program's tests, every one on a port the kernel picks (port 0) and reads
-// back from the listening socket itself, so no other process can take the port in between:
-// plain sockets, lighttpd handed its listening socket, and the demo camera, which prints its URL.
+// Local servers for the program's tests, every one on a port the kernel picks (port 0), read back
+// from the listening socket or from the server's own words, so no other process can take the port
+// in between: plain sockets, lighttpd handed its listening socket, and programs that print their
+// port (the demo camera, openssl's test server).
 #pragma once
 
 #include <arpa/inet.h>
@@ -8,7 +9,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -16,9 +16,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
-
-extern char **environ;
 
 namespace local_server {
 
@@ -63,52 +62,62 @@ inline pid_t start_lighttpd(const std::string &configuration, int listening)
 
 } // namespace local_server
 
-// One orvex-camera process on a port of its own choosing (--port 0); the URL it prints first says
-// which. It is listening by then.
-class DemoCamera {
+// A server program run as a child process of the test, on a port it chose itself (port 0) and
+// printed on its standard output: the port is read from the first line holding `marker`, right
+// after it. Its standard output stays open to the end, so a later line cannot stop it; it ends
+// with the test even when a failing case takes the test down.
+class ServerProcess {
 public:
-    explicit DemoCamera(std::vector<std::string> options = {})
+    ServerProcess(std::vector<std::string> arguments, const std::string &marker,
+                  const std::string &folder = {})
     {
-        const std::string program = ORVEX_BIN_DIR "/orvex-camera";
-        options.insert(options.begin(), {program, "--port", "0"});
         std::vector<char *> argv;
-        for (std::string &o : options)
-            argv.push_back(o.data());
+        for (std::string &a : arguments)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
-
         int out[2];
-        if (::pipe(out) != 0)
+        if (::pipe2(out, O_CLOEXEC) != 0)
             return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        if (rc != 0) {
-            pid = -1;
-            ::close(out[0]);
-            return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(out[1], 1);
+            ::dup2(null, 2);
+            if (!folder.empty() && ::chdir(folder.c_str()) != 0)
+                ::_exit(126);
+            ::execvp(argv[0], argv.data());
+            ::_exit(127);
         }
-        // The first line is the URL; the process has a few seconds to start.
-        pollfd fd{out[0], POLLIN, 0};
-        char c = 0;
-        while (::poll(&fd, 1, 5000) > 0 && ::read(out[0], &c, 1) == 1 && c != '\n')
-            url_ += c;
-        ::close(out[0]);
-        const size_t colon = url_.rfind(':');
-        if (colon != std::string::npos)
-            port = std::atoi(url_.c_str() + colon + 1);
+        ::close(out[1]);
+        output = out[0];
+        // The process has a few seconds to start and say its port.
+        pollfd ready{output, POLLIN, 0};
+        while (port == 0 && pid > 0 && ::poll(&ready, 1, 5000) > 0) {
+            std::string text;
+            char c = 0;
+            while (::read(output, &c, 1) == 1 && c != '\n')
+                text += c;
+            const size_t at = text.find(marker);
+            if (at != std::string::npos) {
+                line = text;
+                port = std::atoi(text.c_str() + at + marker.size());
+            } else if (text.empty() && c != '\n') {
+                break; // the output ended
+            }
+        }
     }
-    ~DemoCamera() { stop(); }
-
-    const std::string &url() const { return url_; }
-    std::string base() const { return url_.substr(0, url_.rfind('/')); }
+    ~ServerProcess() { stop(); }
+    ServerProcess(const ServerProcess &) = delete;
+    ServerProcess &operator=(const ServerProcess &) = delete;
 
     // Sends SIGTERM and returns the exit code (-1 when it did not exit by itself).
     int stop()
     {
+        if (output >= 0)
+            ::close(output);
+        output = -1;
         if (pid <= 0)
             return -1;
         ::kill(pid, SIGTERM);
@@ -118,9 +127,31 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    std::string line; // the line that said the port
     int port = 0;
     pid_t pid = -1;
 
 private:
-    std::string url_;
+    int output = -1;
+};
+
+// One orvex-camera process; its first line is its URL.
+class DemoCamera {
+public:
+    explicit DemoCamera(std::vector<std::string> options = {})
+        : process(with_program(std::move(options)), "http://127.0.0.1:")
+    {
+    }
+
+    const std::string &url() const { return process.line; }
+    std::string base() const { return url().substr(0, url().rfind('/')); }
+    int stop() { return process.stop(); }
+
+private:
+    static std::vector<std::string> with_program(std::vector<std::string> options)
+    {
+        options.insert(options.begin(), {ORVEX_BIN_DIR "/orvex-camera", "--port", "0"});
+        return options;
+    }
+    ServerProcess process;
 };
