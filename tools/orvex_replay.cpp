@@ -206,7 +206,8 @@ int main(int argc, char **argv)
     // Missing files give the defaults and an all-sensitive mask, as at the window's start-up.
     const fs::path archive = options.archive.empty() ? fs::path("/nonexistent") : options.archive;
     Lettura_Dei_Parametri((archive / "Combo_Box_Parameters.bin").c_str());
-    read_sensitivity_mask((archive / "Sensitive_Pixels.bin").c_str());
+    read_sensitivity_mask((archive / "Sensitive_Pixels.bin").c_str(),
+                          matrice_grayscale_dei_pixel_sensibili_8bpp);
     // The window arms itself on the timer's tick number fps x initial delay, counted from 1.
     const unsigned long arm_at = options.arm_at.value_or(
         static_cast<unsigned long>(frames_per_secondo) * attivazione_iniziale);

@@ -73,7 +73,7 @@ void analyse_armed_frame(void (*write_latest_image)())
     Elaborazione_Dei_Dati_Cinematici();
     Archiviazione_Dei_Dati_Cinematici();
     stage_done(FrameStage::tracking);
-    Sostituzione_Oppure_Aggiornamento_Dello_Sfondo();
+    Sostituzione_Oppure_Aggiornamento_Dello_Sfondo(enumerazione_delle_masse_intruse_corrente);
     stage_done(FrameStage::background);
     if (write_latest_image != nullptr) {
         write_latest_image();
