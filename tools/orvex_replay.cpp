@@ -5,6 +5,7 @@
 #include "mass_labelling.h"
 #include "parameters.h"
 #include "picture_files.h"
+#include "resources_archive.h"
 #include "sensitivity_mask.h"
 
 #include <algorithm>
@@ -203,11 +204,16 @@ int main(int argc, char **argv)
 {
     const Options options = parse(argc, argv);
 
-    // Missing files give the defaults and an all-sensitive mask, as at the window's start-up.
-    const fs::path archive = options.archive.empty() ? fs::path("/nonexistent") : options.archive;
-    Lettura_Dei_Parametri((archive / "Combo_Box_Parameters.bin").c_str());
-    read_sensitivity_mask((archive / "Sensitive_Pixels.bin").c_str(),
-                          matrice_grayscale_dei_pixel_sensibili_8bpp);
+    // The camera folder's files, named as the window names them; missing files give the
+    // defaults and an all-sensitive mask, as at the window's start-up.
+    if (options.archive.empty())
+        use_default_parameters();
+    else
+        Lettura_Dei_Parametri((options.archive / fs::path(parameter_file_path).filename()).c_str());
+    const fs::path mask = options.archive.empty()
+                              ? fs::path("/nonexistent")
+                              : options.archive / fs::path(sensitive_pixels_path).filename();
+    read_sensitivity_mask(mask.c_str(), matrice_grayscale_dei_pixel_sensibili_8bpp);
     // The window arms itself on the timer's tick number fps x initial delay, counted from 1.
     const unsigned long arm_at = options.arm_at.value_or(
         static_cast<unsigned long>(frames_per_secondo) * attivazione_iniziale);

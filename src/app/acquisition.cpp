@@ -17,14 +17,12 @@
 
 extern char **environ;
 
-char array_della_http_web_request[500];
-char array_della_username[500];
-char array_della_password[500];
+char array_della_http_web_request[text_line_size];
+char array_della_username[text_line_size];
+char array_della_password[text_line_size];
 uint8_t username_and_password = 1;
 
 namespace {
-
-constexpr const char *device_lost_script = "Resources_Archive/Device_Lost.bat";
 
 // No camera snapshot comes near this; a body that does is refused rather than held.
 constexpr size_t max_body_size = 64u << 20;
@@ -45,7 +43,7 @@ size_t keep_body(char *data, size_t size, size_t count, void *)
 }
 
 // Copies `text` without its line end and surrounding white space.
-void trimmed(const char *text, char (&out)[500])
+void trimmed(const char *text, char (&out)[text_line_size])
 {
     size_t first = 0;
     size_t end = strnlen(text, sizeof out - 1);
@@ -88,7 +86,7 @@ void acquire_frame()
     CURL *const handle = camera();
     if (handle == nullptr)
         device_lost();
-    static char url[500], username[500], password[500];
+    static char url[text_line_size], username[text_line_size], password[text_line_size];
     trimmed(array_della_http_web_request, url);
     curl_easy_setopt(handle, CURLOPT_URL, url);
     if (username_and_password != 0) {
@@ -121,7 +119,7 @@ void acquire_frame()
 void device_lost()
 {
     // A missing script starts nothing; the process ends with 1 all the same.
-    if (::access(device_lost_script, F_OK) == 0) {
+    if (::access(device_lost_script_path, F_OK) == 0) {
         posix_spawnattr_t attributes;
         posix_spawn_file_actions_t actions;
         posix_spawnattr_init(&attributes);
@@ -130,7 +128,7 @@ void device_lost()
         posix_spawn_file_actions_addclosefrom_np(&actions, 3); // only the standard streams go on
         // posix_spawn takes non-const arguments but never writes them.
         char *const arguments[] = {const_cast<char *>("/bin/sh"),
-                                   const_cast<char *>(device_lost_script), nullptr};
+                                   const_cast<char *>(device_lost_script_path), nullptr};
         pid_t child = 0;
         posix_spawn(&child, "/bin/sh", &actions, &attributes, arguments, environ);
     }

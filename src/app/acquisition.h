@@ -2,12 +2,14 @@
 // procedure when the camera cannot be reached.
 #pragma once
 
+#include "resources_archive.h"
+
 #include <cstdint>
 
 // Camera URL and credentials, the first line of each file as read at start.
-extern char array_della_http_web_request[500];
-extern char array_della_username[500];
-extern char array_della_password[500];
+extern char array_della_http_web_request[text_line_size];
+extern char array_della_username[text_line_size];
+extern char array_della_password[text_line_size];
 extern uint8_t username_and_password; // non-zero: every request carries the credentials
 
 // How long a request may take before the camera counts as lost.

@@ -214,10 +214,13 @@ protected:
     static void camera(const std::string &url, const char *username = nullptr,
                        const char *password = nullptr)
     {
-        std::snprintf(array_della_http_web_request, 500, "%s\n", url.c_str());
+        std::snprintf(array_della_http_web_request, sizeof array_della_http_web_request, "%s\n",
+                      url.c_str());
         username_and_password = username != nullptr;
-        std::snprintf(array_della_username, 500, "%s", username ? username : "");
-        std::snprintf(array_della_password, 500, "%s", password ? password : "");
+        std::snprintf(array_della_username, sizeof array_della_username, "%s",
+                      username ? username : "");
+        std::snprintf(array_della_password, sizeof array_della_password, "%s",
+                      password ? password : "");
     }
     static std::string url(const std::string &path, int on_port = port)
     {
@@ -284,7 +287,8 @@ TEST_F(Acquisition, CredentialsAnswerBasicAndDigestAndAreHarmlessWithoutAuth)
         EXPECT_EQ(larghezza, 640u);
         EXPECT_EQ(frame_prefix(921600), reference_decode(picture(c.path), 640, 480));
     }
-    std::snprintf(array_della_http_web_request, 500, "  %s \r\n", url("open/640x480.jpg").c_str());
+    std::snprintf(array_della_http_web_request, sizeof array_della_http_web_request, "  %s \r\n",
+                  url("open/640x480.jpg").c_str());
     username_and_password = 0;
     acquire_frame(); // the same handle, a third path in a row
     EXPECT_EQ(larghezza, 640u);
