@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 uint32_t allarme_attivato = 0;
 uint32_t iterazioni_complessive_della_funzione_timer = 0;
@@ -141,8 +142,9 @@ const ControlRow *row_of(int control_id)
     return nullptr;
 }
 
-// Reads the first line of a text file as the line buffer holds it. Returns false when the file
-// cannot be opened, holds nothing, or its line starts with NUL or a space.
+// Reads the first line of a text file as the line buffer holds it, without the UTF-8
+// byte-order mark some editors put first. Returns false when the file cannot be opened, holds
+// nothing, or its line starts with NUL or a space.
 bool read_first_line(const char *path, char (&buffer)[text_line_size])
 {
     std::FILE *file = std::fopen(path, "r");
@@ -150,6 +152,8 @@ bool read_first_line(const char *path, char (&buffer)[text_line_size])
         return false;
     const bool read = std::fgets(buffer, sizeof buffer, file) != nullptr;
     std::fclose(file);
+    if (read && std::strncmp(buffer, "\xEF\xBB\xBF", 3) == 0)
+        std::memmove(buffer, buffer + 3, std::strlen(buffer + 3) + 1);
     return read && buffer[0] != '\0' && buffer[0] != ' ';
 }
 
@@ -361,14 +365,17 @@ void COrvexDlg::timerEvent(QTimerEvent *event)
 void COrvexDlg::OnTimer(unsigned)
 {
     ++iterazioni_complessive_della_funzione_timer;
-    if (iterazioni_complessive_della_funzione_timer == frames_per_secondo * attivazione_iniziale)
+    // In 64 bits: a delay from the file could wrap the product round to an early tick.
+    if (iterazioni_complessive_della_funzione_timer ==
+        uint64_t(frames_per_secondo) * attivazione_iniziale)
         OnBnClickedAttivazioneAllarme();
     Cattura_Elaborazione_Visualizzazione(this);
 }
 
 void Cattura_Elaborazione_Visualizzazione(QWidget *puntatore_di_finestra)
 {
-    acquire_frame();
+    if (!acquire_frame())
+        return; // the program is ending
     if (allarme_attivato != 0) {
         analyse_armed_frame(
             [] { Scrittura_Immagine_JPG(last_image_path, matrice_rgb_24bpp_originale); });

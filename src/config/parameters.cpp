@@ -69,7 +69,7 @@ const ParameterSlot parameter_slots[parameter_count] = {
     {SETTING(sostituzione_oppure_aggiornamento_dello_sfondo), 0, 15, 1, background_mode_count,
      IDC_SOSTITUZIONE_OPPURE_AGGIORNAMENTO_DELLO_SFONDO, ListText::BackgroundMode, background_codes,
      "", ""},
-    {SETTING(frames_per_secondo), 4, 1, 1, any,
+    {SETTING(frames_per_secondo), 4, 1, 1, 10, // a faster timer would hammer the camera
      IDC_FRAMES_PER_SECONDO, ListText::Number, frame_rates,
      "Frames per secondo", " frames"},
     {SETTING(raggio_della_filtrazione_immagine), 8, 2, 0, any,
@@ -144,7 +144,8 @@ void Lettura_Dei_Parametri(const char *nome_del_file_bin_da_leggere)
         got = 0;
 
     // A value counts when all its 4 bytes are in the file; a stored value the program cannot use
-    // (a divisor of 0, a background mode no stage knows) takes its default.
+    // (a divisor of 0, a frame rate outside 1 to 10, a background mode no stage knows) takes its
+    // default.
     for (const ParameterSlot &slot : parameter_slots) {
         if (slot.file_offset + 4 > size_t(got)) {
             *slot.value = slot.default_value;

@@ -73,8 +73,8 @@ extern const ParameterSlot parameter_slots[parameter_count];
 void use_default_parameters();
 
 // Reads the settings. A missing file gives every default; settings a short file does not
-// reach take their defaults; a value that would be a divisor or an unknown background mode
-// takes its default; every other stored value is kept as it is.
+// reach take their defaults; a value that would be a divisor, a frame rate outside 1 to 10 or an
+// unknown background mode takes its default; every other stored value is kept as it is.
 void Lettura_Dei_Parametri(const char *nome_del_file_bin_da_leggere);
 
 // Writes all 20 settings, replacing the file atomically. A failed write leaves the settings in

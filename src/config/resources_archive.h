@@ -12,6 +12,8 @@ constexpr const char *username_file_path = "Resources_Archive/Username.txt";
 constexpr const char *password_file_path = "Resources_Archive/Password.txt";
 constexpr const char *last_image_path = "Resources_Archive/Last_Image.jpg";
 constexpr const char *device_lost_script_path = "Resources_Archive/Device_Lost.bat";
+// An HTTPS camera's own certificate: when present, the one authority trusted for the camera.
+constexpr const char *camera_certificate_path = "Resources_Archive/Camera_Certificate.pem";
 
 // Bytes of the buffer each text file's first line is read into, its terminating NUL included.
 constexpr size_t text_line_size = 500;

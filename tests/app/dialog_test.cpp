@@ -242,15 +242,18 @@ TEST_F(Dialog, SelectionSetsTheValueRewritesTheFileAndRestartsTheTimer)
 TEST_F(Dialog, StoredValueOutsideItsListShowsNoSelectionAndIsWrittenBack)
 {
     use_default_parameters();
-    frames_per_secondo = 20;
+    distanza_di_clustering = 7;
+    frames_per_secondo = 20; // outside 1 to 10: would hammer the camera, so it takes its default
     ASSERT_TRUE(Scrittura_Dei_Parametri((folder.archive() / "Combo_Box_Parameters.bin").c_str()));
     start();
-    EXPECT_EQ(dialog->timer_period(frame_timer_id), 50);
-    EXPECT_EQ(list(1006)->currentIndex(), -1);
-    EXPECT_EQ(list(1006)->currentText(), "");
+    EXPECT_EQ(list(1011)->currentIndex(), -1);
+    EXPECT_EQ(list(1011)->currentText(), "");
+    EXPECT_EQ(dialog->timer_period(frame_timer_id), 1000);
+    EXPECT_EQ(list(1006)->currentIndex(), 0);
 
     choose(1000, 4);
-    EXPECT_EQ(uint8_t(parameter_file()[4]), 20);
+    EXPECT_EQ(uint8_t(parameter_file()[36]), 7);
+    EXPECT_EQ(uint8_t(parameter_file()[4]), 1);
     EXPECT_EQ(raggio_della_filtrazione_immagine, 5u);
 }
 
