@@ -14,6 +14,3 @@ void load_camera_frame(uint32_t width, uint32_t height, uint32_t step);
 
 // Every parameter at its default, every pixel sensitive.
 void use_defaults();
-
-// The frame sizes every benchmark runs at.
-constexpr int64_t bench_sizes[3][2] = {{640, 480}, {1280, 720}, {1920, 1200}};

@@ -3,6 +3,7 @@
 // its floors measured in the same run: the bare TurboJPEG decode, the fastest quality-100 encode
 // and a cold copy of the bytes the analysis must move. Also the stages of the frame buffer
 // against their previous loops and, when built with OpenCV, the usual alternatives.
+#include "bench_support.h"
 #include "camera_frames.h"
 #include "display.h"
 #include "frame_buffer.h"
@@ -20,7 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #ifdef ORVEX_WITH_OPENCV
@@ -31,21 +31,7 @@
 
 namespace {
 
-// A scratch folder for the latest-image file, removed when the run ends.
-struct Scratch {
-    std::string folder, file;
-    Scratch()
-    {
-        char name[] = "/tmp/orvex-bench-XXXXXX";
-        folder = mkdtemp(name) != nullptr ? name : "/tmp";
-        file = folder + "/Last_Image.jpg";
-    }
-    ~Scratch()
-    {
-        std::remove(file.c_str());
-        rmdir(folder.c_str());
-    }
-} scratch;
+ScratchFile latest_image; // stands for Resources_Archive/Last_Image.jpg
 
 uint32_t width_of(const benchmark::State &s) { return uint32_t(s.range(0)); }
 uint32_t height_of(const benchmark::State &s) { return uint32_t(s.range(1)); }
@@ -134,7 +120,7 @@ void BM_Cycle_LatestImage(benchmark::State &state)
     load_camera_frame(width_of(state), height_of(state), 1);
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            Scrittura_Immagine_JPG(scratch.file.c_str(), matrice_rgb_24bpp_originale));
+            Scrittura_Immagine_JPG(latest_image.path(), matrice_rgb_24bpp_originale));
 }
 
 void stretch_to_display(QImage &display)
@@ -176,7 +162,7 @@ void BM_Cycle_ArmedAnalysis(benchmark::State &state)
 
 void write_latest_image()
 {
-    Scrittura_Immagine_JPG(scratch.file.c_str(), matrice_rgb_24bpp_originale);
+    Scrittura_Immagine_JPG(latest_image.path(), matrice_rgb_24bpp_originale);
 }
 
 // The whole armed cycle as the window runs it, in wall time.
@@ -336,47 +322,39 @@ void BM_OpenCV_SimpleMotion(benchmark::State &state)
 }
 #endif
 
-void sizes(benchmark::internal::Benchmark *b)
-{
-    for (const auto &size : bench_sizes)
-        b->Args({size[0], size[1]});
-    b->ArgNames({"w", "h"})->Unit(benchmark::kMillisecond);
-}
+void sizes(benchmark::internal::Benchmark *b) { at_frame_sizes(b); }
 
-// Medians of repeated runs: the machine may be shared.
-void repeated(benchmark::internal::Benchmark *b) { b->Repetitions(5)->ReportAggregatesOnly(true); }
-
-BENCHMARK(BM_Cycle_DecodeFloor)->Apply(sizes)->Apply(repeated);
+BENCHMARK(BM_Cycle_DecodeFloor)->Apply(sizes);
 BENCHMARK(BM_Cycle_EncodeQuality100)
     ->Apply([](auto *b) {
-        for (const auto &size : bench_sizes)
+        for (const auto &size : frame_sizes)
             for (int subsampling : {TJSAMP_420, TJSAMP_422, TJSAMP_444})
                 for (int fast : {0, 1})
                     b->Args({size[0], size[1], subsampling, fast});
         b->ArgNames({"w", "h", "sub", "fastdct"})->Unit(benchmark::kMillisecond);
     }) -> Apply(repeated);
-BENCHMARK(BM_Cycle_AnalysisTrafficFloor)->Apply(sizes)->Apply(repeated)->UseManualTime();
-BENCHMARK(BM_Cycle_Decode)->Apply(sizes)->Apply(repeated);
-BENCHMARK(BM_Cycle_ArmedAnalysis)->Apply(sizes)->Apply(repeated);
-BENCHMARK(BM_Cycle_LatestImage)->Apply(sizes)->Apply(repeated)->UseRealTime();
-BENCHMARK(BM_Cycle_Stretch)->Apply(sizes)->Apply(repeated);
-BENCHMARK(BM_Cycle_WholeArmed)->Apply(sizes)->Apply(repeated)->UseRealTime();
-BENCHMARK(BM_Cycle_WholeDisarmed)->Apply(sizes)->Apply(repeated)->UseRealTime();
-BENCHMARK(BM_Stage_Split)->Apply(sizes)->Apply(repeated);
-BENCHMARK(BM_Stage_SplitPrevious)->Apply(sizes)->Apply(repeated);
+BENCHMARK(BM_Cycle_AnalysisTrafficFloor)->Apply(sizes)->UseManualTime();
+BENCHMARK(BM_Cycle_Decode)->Apply(sizes);
+BENCHMARK(BM_Cycle_ArmedAnalysis)->Apply(sizes);
+BENCHMARK(BM_Cycle_LatestImage)->Apply(sizes)->UseRealTime();
+BENCHMARK(BM_Cycle_Stretch)->Apply(sizes);
+BENCHMARK(BM_Cycle_WholeArmed)->Apply(sizes)->UseRealTime();
+BENCHMARK(BM_Cycle_WholeDisarmed)->Apply(sizes)->UseRealTime();
+BENCHMARK(BM_Stage_Split)->Apply(sizes);
+BENCHMARK(BM_Stage_SplitPrevious)->Apply(sizes);
 auto mask_kinds = [](benchmark::internal::Benchmark *b) {
-    for (const auto &size : bench_sizes)
+    for (const auto &size : frame_sizes)
         for (int all : {1, 0})
             b->Args({size[0], size[1], all});
-    b->ArgNames({"w", "h", "all_sensitive"})->Unit(benchmark::kMillisecond);
+    b->ArgNames({"w", "h", "all_sensitive"});
 };
 BENCHMARK(BM_Stage_Mark)->Apply(mask_kinds)->Apply(repeated);
 BENCHMARK(BM_Stage_MarkPrevious)->Apply(mask_kinds)->Apply(repeated);
-BENCHMARK(BM_Stage_ReadMask)->Apply(sizes)->Apply(repeated);
+BENCHMARK(BM_Stage_ReadMask)->Apply(sizes);
 #ifdef ORVEX_WITH_OPENCV
-BENCHMARK(BM_OpenCV_Split)->Apply(sizes)->Apply(repeated);
-BENCHMARK(BM_OpenCV_Mog2)->Apply(sizes)->Apply(repeated);
-BENCHMARK(BM_OpenCV_SimpleMotion)->Apply(sizes)->Apply(repeated);
+BENCHMARK(BM_OpenCV_Split)->Apply(sizes);
+BENCHMARK(BM_OpenCV_Mog2)->Apply(sizes);
+BENCHMARK(BM_OpenCV_SimpleMotion)->Apply(sizes);
 #endif
 
 } // namespace
