@@ -125,21 +125,40 @@ void Incastonatura_Della_Croce_Greca_Vuota(uint8_t *frame, uint32_t rows, uint32
     }
 }
 
+MassState mass_state(uint32_t t)
+{
+    if (t >= rejected_size_and_density)
+        return MassState::rejected;
+    return t < tracciamenti_consecutivi_validanti ? MassState::candidate : MassState::confirmed;
+}
+
 void Incastonatura_Dei_Dati_Cinematici(uint8_t *frame, uint32_t rows, uint32_t columns)
 {
+    draw_mass_marks(frame, rows, columns, nullptr, nullptr);
+}
+
+void draw_mass_marks(uint8_t *frame, uint32_t rows, uint32_t columns, const uint32_t *row_of,
+                     const uint32_t *column_of)
+{
+    const auto to_row = [row_of](uint32_t r) { return row_of != nullptr ? row_of[r] : r; };
+    const auto to_column = [column_of](uint32_t c) {
+        return column_of != nullptr ? column_of[c] : c;
+    };
     for (uint32_t k = 1; k <= enumerazione_delle_masse_intruse_corrente; ++k) {
         const uint32_t t = tracciamento_della_massa_intrusa_corrente[k];
-        const uint32_t first_row = riga_minima_della_massa_intrusa_corrente[k];
-        const uint32_t last_row = riga_massima_della_massa_intrusa_corrente[k];
-        const uint32_t first_column = colonna_minima_della_massa_intrusa_corrente[k];
-        const uint32_t last_column = colonna_massima_della_massa_intrusa_corrente[k];
+        const uint32_t first_row = to_row(riga_minima_della_massa_intrusa_corrente[k]);
+        const uint32_t last_row = to_row(riga_massima_della_massa_intrusa_corrente[k]);
+        const uint32_t first_column = to_column(colonna_minima_della_massa_intrusa_corrente[k]);
+        const uint32_t last_column = to_column(colonna_massima_della_massa_intrusa_corrente[k]);
         // Barycentres are never negative, so the conversion keeps the integer part.
-        const uint32_t row = uint32_t(riga_del_baricentro_della_massa_intrusa_corrente[k]);
-        const uint32_t column = uint32_t(colonna_del_baricentro_della_massa_intrusa_corrente[k]);
+        const uint32_t row = to_row(uint32_t(riga_del_baricentro_della_massa_intrusa_corrente[k]));
+        const uint32_t column =
+            to_column(uint32_t(colonna_del_baricentro_della_massa_intrusa_corrente[k]));
 
-        const Colour colour = t >= rejected_size_and_density           ? rejected_colour
-                              : t < tracciamenti_consecutivi_validanti ? candidate_colour
-                                                                       : confirmed_colour;
+        const MassState state = mass_state(t);
+        const Colour colour = state == MassState::rejected    ? rejected_colour
+                              : state == MassState::candidate ? candidate_colour
+                                                              : confirmed_colour;
         Incastonatura_Del_Perimetro_Rettangolare(frame, rows, columns, first_row, last_row,
                                                  first_column, last_column, colour.red,
                                                  colour.green, colour.blue);

@@ -10,6 +10,16 @@ void Incastonatura_Dei_Dati_Cinematici(uint8_t *matrice_rgb_24bpp_del_supporto,
                                        uint32_t righe_della_matrice,
                                        uint32_t colonne_della_matrice);
 
+// The state a tracking value gives a mass, which sets its colour (and, confirmed, the alarm).
+enum class MassState { rejected, candidate, confirmed };
+MassState mass_state(uint32_t tracking_value);
+
+// Draws the same marks as the overlay into a rows x columns buffer of another scale: frame row
+// r goes to buffer row row_of[r], frame column c to column_of[c] (null: the same pixel). The
+// fit rule of the marker is applied to the mapped box, so a marker never leaves its box.
+void draw_mass_marks(uint8_t *buffer, uint32_t rows, uint32_t columns, const uint32_t *row_of,
+                     const uint32_t *column_of);
+
 // The drawing routines take inclusive limits and clip to the frame; whatever lies inside the
 // frame is drawn unchanged.
 
