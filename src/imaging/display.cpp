@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -29,7 +30,20 @@ uint32_t shown_at(uint32_t f, uint32_t frame, uint32_t area)
 // Kept from call to call: they grow once to the display area and the largest frame.
 std::vector<uint8_t> shown;
 std::vector<size_t> column_offset;
-std::vector<uint32_t> row_of, column_of;
+std::vector<uint32_t> first_row, last_row, first_column, last_column;
+
+// Fills where each of `frame` pixels lands on `area` display pixels: from the first display
+// pixel showing it (or the next one, for a pixel the stretch skips) to the last.
+void map_pixels(uint32_t frame, uint32_t area, std::vector<uint32_t> &first,
+                std::vector<uint32_t> &last)
+{
+    first.resize(frame);
+    last.resize(frame);
+    for (uint32_t f = 0; f < frame; ++f) {
+        first[f] = shown_at(f, frame, area);
+        last[f] = std::max(first[f], shown_at(f + 1, frame, area) - 1);
+    }
+}
 
 } // namespace
 
@@ -55,13 +69,11 @@ void draw_frame(QPainter &painter, const uint8_t *rgb, uint32_t rows, uint32_t c
     }
     // A frame no larger than the area shows every one of its pixels, and its marks with them.
     if (with_marks && (rows > height || cols > width)) {
-        row_of.resize(rows);
-        column_of.resize(cols);
-        for (uint32_t r = 0; r < rows; ++r)
-            row_of[r] = shown_at(r, rows, height);
-        for (uint32_t c = 0; c < cols; ++c)
-            column_of[c] = shown_at(c, cols, width);
-        draw_mass_marks(shown.data(), height, width, row_of.data(), column_of.data());
+        map_pixels(rows, height, first_row, last_row);
+        map_pixels(cols, width, first_column, last_column);
+        draw_mass_marks(
+            shown.data(), height, width,
+            {first_row.data(), last_row.data(), first_column.data(), last_column.data()});
     }
     const QImage picture(shown.data(), int(width), int(height), qsizetype(3) * width,
                          QImage::Format_BGR888);

@@ -132,28 +132,25 @@ MassState mass_state(uint32_t t)
     return t < tracciamenti_consecutivi_validanti ? MassState::candidate : MassState::confirmed;
 }
 
-void Incastonatura_Dei_Dati_Cinematici(uint8_t *frame, uint32_t rows, uint32_t columns)
+void draw_mass_marks(uint8_t *frame, uint32_t rows, uint32_t columns, const FrameToBuffer &map)
 {
-    draw_mass_marks(frame, rows, columns, nullptr, nullptr);
-}
-
-void draw_mass_marks(uint8_t *frame, uint32_t rows, uint32_t columns, const uint32_t *row_of,
-                     const uint32_t *column_of)
-{
-    const auto to_row = [row_of](uint32_t r) { return row_of != nullptr ? row_of[r] : r; };
-    const auto to_column = [column_of](uint32_t c) {
-        return column_of != nullptr ? column_of[c] : c;
+    const auto at = [](const uint32_t *table, uint32_t f) {
+        return table != nullptr ? table[f] : f;
     };
     for (uint32_t k = 1; k <= enumerazione_delle_masse_intruse_corrente; ++k) {
         const uint32_t t = tracciamento_della_massa_intrusa_corrente[k];
-        const uint32_t first_row = to_row(riga_minima_della_massa_intrusa_corrente[k]);
-        const uint32_t last_row = to_row(riga_massima_della_massa_intrusa_corrente[k]);
-        const uint32_t first_column = to_column(colonna_minima_della_massa_intrusa_corrente[k]);
-        const uint32_t last_column = to_column(colonna_massima_della_massa_intrusa_corrente[k]);
+        const uint32_t r1 = riga_minima_della_massa_intrusa_corrente[k];
+        const uint32_t r2 = riga_massima_della_massa_intrusa_corrente[k];
+        const uint32_t c1 = colonna_minima_della_massa_intrusa_corrente[k];
+        const uint32_t c2 = colonna_massima_della_massa_intrusa_corrente[k];
         // Barycentres are never negative, so the conversion keeps the integer part.
-        const uint32_t row = to_row(uint32_t(riga_del_baricentro_della_massa_intrusa_corrente[k]));
-        const uint32_t column =
-            to_column(uint32_t(colonna_del_baricentro_della_massa_intrusa_corrente[k]));
+        const uint32_t r = uint32_t(riga_del_baricentro_della_massa_intrusa_corrente[k]);
+        const uint32_t c = uint32_t(colonna_del_baricentro_della_massa_intrusa_corrente[k]);
+
+        const uint32_t first_row = at(map.first_row, r1), last_row = at(map.last_row, r2);
+        const uint32_t first_column = at(map.first_column, c1);
+        const uint32_t last_column = at(map.last_column, c2);
+        const uint32_t row = at(map.first_row, r), column = at(map.first_column, c);
 
         const MassState state = mass_state(t);
         const Colour colour = state == MassState::rejected    ? rejected_colour
@@ -189,4 +186,9 @@ void draw_mass_marks(uint8_t *frame, uint32_t rows, uint32_t columns, const uint
         else if (t >= 2 && t < rejected_size_and_density)
             full(uint8_t(t % 4));
     }
+}
+
+void Incastonatura_Dei_Dati_Cinematici(uint8_t *frame, uint32_t rows, uint32_t columns)
+{
+    draw_mass_marks(frame, rows, columns, FrameToBuffer{});
 }
