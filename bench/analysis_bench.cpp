@@ -86,8 +86,7 @@ void filter_planes(uint32_t radius)
 // Background from frame 0, current filtered planes from frame 1, the top eighth insensitive.
 void prepare(uint32_t width, uint32_t height)
 {
-    for (const ParameterSlot &slot : parameter_slots)
-        *slot.value = slot.default_value;
+    use_default_parameters();
     larghezza = width;
     altezza = height;
     const uint32_t n = width * height;

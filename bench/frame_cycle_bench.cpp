@@ -20,8 +20,7 @@ const std::string scratch_jpeg = "/tmp/orvex_bench_frame.jpg";
 
 void use_defaults()
 {
-    for (const auto &slot : parameter_slots)
-        *slot.value = slot.default_value;
+    use_default_parameters();
     std::fill_n(matrice_grayscale_dei_pixel_sensibili_8bpp, plane_size, uint8_t(1));
 }
 

@@ -15,12 +15,6 @@
 
 namespace {
 
-void use_default_parameters()
-{
-    for (const ParameterSlot &slot : parameter_slots)
-        *slot.value = slot.default_value;
-}
-
 void add_ellipse(std::vector<uint8_t> &plane, uint32_t width, uint32_t height, double row,
                  double column, double half_height, double half_width, std::mt19937 &random)
 {

@@ -52,7 +52,7 @@ const char *state_of(uint32_t tracking)
 
 int main(int argc, char **argv)
 {
-    std::string parameters = "/nonexistent/Combo_Box_Parameters.bin";
+    std::string parameters;
     std::string mask;
     std::string out;
     unsigned long arm_at = 5;
@@ -83,7 +83,10 @@ int main(int argc, char **argv)
     if (frames.empty())
         fail("no frames given");
 
-    Lettura_Dei_Parametri(parameters.c_str());
+    if (parameters.empty())
+        use_default_parameters();
+    else
+        Lettura_Dei_Parametri(parameters.c_str());
     if (mask.empty())
         std::memset(matrice_grayscale_dei_pixel_sensibili_8bpp, 1, plane_size);
     else

@@ -6,6 +6,7 @@
 #include "intruder_alarm.h"
 #include "operator_script.h"
 #include "picture_files.h"
+#include "resources_archive.h"
 
 #include <chrono>
 #include <cstdio>
@@ -19,11 +20,6 @@
 extern char **environ;
 
 namespace {
-
-constexpr const char *alarm_script = "Resources_Archive/Intruder_Alarm.sh";
-constexpr const char *latest_image = "Resources_Archive/Last_Image.jpg";
-constexpr const char *intruder_image = "Resources_Archive/Intruder_Image.jpg";
-constexpr const char *intruder_overlay = "Resources_Archive/Intruder_Overlay.jpg";
 
 // Set when this frame raised the alarm: the variables the script receives besides the paths.
 bool alarm_raised = false;
@@ -56,25 +52,25 @@ std::string full_path(const char *relative)
 // by rename; when that cannot be, the frame buffer written again.
 void keep_intruder_image(bool latest_written)
 {
-    const std::string temporary = std::string(intruder_image) + ".tmp";
+    const std::string temporary = std::string(intruder_image_path) + ".tmp";
     ::unlink(temporary.c_str());
     if (latest_written &&
-        ::linkat(AT_FDCWD, latest_image, AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        if (std::rename(temporary.c_str(), intruder_image) == 0)
+        ::linkat(AT_FDCWD, last_image_path, AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (std::rename(temporary.c_str(), intruder_image_path) == 0)
             return;
         ::unlink(temporary.c_str());
     }
-    Scrittura_Immagine_JPG(intruder_image, matrice_rgb_24bpp_originale);
+    Scrittura_Immagine_JPG(intruder_image_path, matrice_rgb_24bpp_originale);
 }
 
 } // namespace
 
 void write_latest_image()
 {
-    const bool written = Scrittura_Immagine_JPG(latest_image, matrice_rgb_24bpp_originale);
+    const bool written = Scrittura_Immagine_JPG(last_image_path, matrice_rgb_24bpp_originale);
     // Without the script the alarm is not even considered: no file, no clock, nothing started.
-    alarm_raised =
-        ::access(alarm_script, F_OK) == 0 && intruder_alarm_due(std::chrono::steady_clock::now());
+    alarm_raised = ::access(intruder_alarm_script_path, F_OK) == 0 &&
+                   intruder_alarm_due(std::chrono::steady_clock::now());
     if (!alarm_raised)
         return;
     alarm_time = local_time_now();
@@ -88,15 +84,15 @@ void start_intruder_alarm()
     if (!alarm_raised)
         return;
     alarm_raised = false;
-    Scrittura_Immagine_JPG(intruder_overlay, matrice_rgb_24bpp_originale);
+    Scrittura_Immagine_JPG(intruder_overlay_path, matrice_rgb_24bpp_originale);
 
     // The program's environment, less any ORVEX_ variables of its own, plus the alarm's.
     std::vector<std::string> variables;
     for (char **entry = environ; entry != nullptr && *entry != nullptr; ++entry)
         if (std::string(*entry).rfind("ORVEX_", 0) != 0)
             variables.emplace_back(*entry);
-    variables.push_back("ORVEX_IMAGE=" + full_path(intruder_image));
-    variables.push_back("ORVEX_OVERLAY=" + full_path(intruder_overlay));
+    variables.push_back("ORVEX_IMAGE=" + full_path(intruder_image_path));
+    variables.push_back("ORVEX_OVERLAY=" + full_path(intruder_overlay_path));
     variables.push_back("ORVEX_CONFIRMED=" + alarm_confirmed);
     variables.push_back("ORVEX_BOXES=" + alarm_boxes);
     variables.push_back("ORVEX_TIME=" + alarm_time);
@@ -104,5 +100,5 @@ void start_intruder_alarm()
     for (std::string &variable : variables)
         environment.push_back(variable.data());
     environment.push_back(nullptr);
-    start_operator_script(alarm_script, environment.data());
+    start_operator_script(intruder_alarm_script_path, environment.data());
 }

@@ -6,5 +6,7 @@
 void analyse_disarmed_frame();
 
 // Armed: the whole sequence in order. `write_latest_image` runs after the background step and
-// before the marking, while the frame buffer still holds the picture as captured.
+// before the marking, while the frame buffer still holds the picture as captured. A frame with
+// no background of its own size (none learnt since start, or the picture size changed) learns
+// the background as a disarmed frame does, empties the tracking archive and has no masses.
 void analyse_armed_frame(void (*write_latest_image)());

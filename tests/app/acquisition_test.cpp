@@ -122,7 +122,7 @@ protected:
         for (const Picture &p : pictures())
             write_file(root / "www" / p.path, p.bytes);
         write_text(root / "www/open/page.txt", "<html>not a picture</html>\n");
-        write_text(root / "users", "camera:secret\n");
+        write_text(root / "users", "camera:secret\nspaced: pass word \n");
         write_text(root / "work/Resources_Archive/Device_Lost.bat", "echo lost > marker\n");
 
         port = free_port();
@@ -214,10 +214,13 @@ protected:
     static void camera(const std::string &url, const char *username = nullptr,
                        const char *password = nullptr)
     {
-        std::snprintf(array_della_http_web_request, 500, "%s\n", url.c_str());
+        std::snprintf(array_della_http_web_request, sizeof array_della_http_web_request, "%s\n",
+                      url.c_str());
         username_and_password = username != nullptr;
-        std::snprintf(array_della_username, 500, "%s", username ? username : "");
-        std::snprintf(array_della_password, 500, "%s", password ? password : "");
+        std::snprintf(array_della_username, sizeof array_della_username, "%s",
+                      username ? username : "");
+        std::snprintf(array_della_password, sizeof array_della_password, "%s",
+                      password ? password : "");
     }
     static std::string url(const std::string &path, int on_port = port)
     {
@@ -268,14 +271,15 @@ TEST_F(Acquisition, ColourFrameSetsTheSizeAndRewritesExactlyItsBytes)
 
 TEST_F(Acquisition, CredentialsAnswerBasicAndDigestAndAreHarmlessWithoutAuth)
 {
-    // Files read with fgets keep their line end; surrounding blanks are dropped too.
+    // Files read with fgets keep their line end, which goes; spaces are part of a password.
     struct Case {
         const char *path, *username, *password;
     };
     for (const Case &c : {Case{"open/640x480.jpg", "camera\n", "secret\n"},
                           Case{"basic/640x480.jpg", "camera\n", "secret\n"},
-                          Case{"digest/640x480.jpg", " camera\r\n", "secret \n"},
-                          Case{"basic/640x480.jpg", "camera", "secret"}}) {
+                          Case{"digest/640x480.jpg", "camera\r\n", "secret\r\n"},
+                          Case{"basic/640x480.jpg", "camera", "secret"},
+                          Case{"basic/640x480.jpg", "spaced\r\n", " pass word \r\n"}}) {
         SCOPED_TRACE(c.path);
         altezza = larghezza = 0;
         camera(url(c.path), c.username, c.password);
@@ -284,7 +288,8 @@ TEST_F(Acquisition, CredentialsAnswerBasicAndDigestAndAreHarmlessWithoutAuth)
         EXPECT_EQ(larghezza, 640u);
         EXPECT_EQ(frame_prefix(921600), reference_decode(picture(c.path), 640, 480));
     }
-    std::snprintf(array_della_http_web_request, 500, "  %s \r\n", url("open/640x480.jpg").c_str());
+    std::snprintf(array_della_http_web_request, sizeof array_della_http_web_request, "  %s \r\n",
+                  url("open/640x480.jpg").c_str());
     username_and_password = 0;
     acquire_frame(); // the same handle, a third path in a row
     EXPECT_EQ(larghezza, 640u);
@@ -372,6 +377,7 @@ TEST_F(Acquisition, EveryFailureRunsTheDeviceLostScriptAndExitsWith1)
     const Case cases[] = {
         {"wrong password, Basic (401)", url("basic/640x480.jpg"), "camera", "wrong"},
         {"wrong password, Digest (401)", url("digest/640x480.jpg"), "camera", "wrong"},
+        {"a password's spaces dropped (401)", url("basic/640x480.jpg"), "spaced", "pass word"},
         {"no credentials for a camera that needs them", url("basic/640x480.jpg"), nullptr, nullptr},
         {"wrong path (404)", url("open/missing.jpg"), nullptr, nullptr},
         {"error status with a picture body (503)", url("", server_error.port), nullptr, nullptr},
@@ -405,3 +411,79 @@ TEST_F(Acquisition, MissingScriptStillEndsWithExitCode1)
 }
 
 } // namespace
+
+TEST_F(Acquisition, AStopAbandonsAStalledRequestWithoutTheDeviceLostScript)
+{
+    int silent_port = 0;
+    const int silent = listening_socket(silent_port); // accepts, never answers
+    camera(url("", silent_port));
+    set_acquisition_timeouts(60000, 60000); // only the stop can end this request
+    std::thread stopper([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop_requested = 1;
+    });
+    const bool acquired = acquire_frame();
+    stopper.join();
+    stop_requested = 0;
+    ::close(silent);
+    EXPECT_FALSE(acquired);
+    EXPECT_EQ(altezza, 0u);
+    EXPECT_EQ(matrice_rgb_24bpp_originale[0], 0xAB);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(fs::exists(marker()));
+}
+
+// An HTTPS camera with a self-signed certificate, served by openssl's own small web server.
+TEST_F(Acquisition, ACameraCertificateFileIsTheOneAuthorityTrusted)
+{
+    const fs::path tls = root / "tls";
+    fs::create_directories(tls);
+    fs::copy_file(root / "www/open/640x480.jpg", tls / "snapshot.jpg");
+    const auto make_certificate = [&](const std::string &name) {
+        const std::string command =
+            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+            " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
+            (tls / (name + ".key")).string() + " -out " + (tls / (name + ".pem")).string() +
+            " 2>/dev/null";
+        return std::system(command.c_str()) == 0;
+    };
+    ASSERT_TRUE(make_certificate("camera"));
+    ASSERT_TRUE(make_certificate("stranger"));
+
+    const int tls_port = free_port();
+    const pid_t server = ::fork();
+    ASSERT_GE(server, 0);
+    if (server == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int null = ::open("/dev/null", O_RDWR);
+        for (int fd = 0; fd < 3; ++fd)
+            ::dup2(null, fd);
+        if (::chdir(tls.c_str()) != 0)
+            ::_exit(126);
+        const std::string accept = std::to_string(tls_port);
+        ::execlp("openssl", "openssl", "s_server", "-WWW", "-quiet", "-accept", accept.c_str(),
+                 "-cert", "camera.pem", "-key", "camera.key", nullptr);
+        ::_exit(127);
+    }
+    for (int i = 0; i < 500 && !accepts_connections(tls_port); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(accepts_connections(tls_port));
+
+    // The certificate file is taken when a connection is opened; each refused case runs in a
+    // child process of its own, which opens its own.
+    camera("https://127.0.0.1:" + std::to_string(tls_port) + "/snapshot.jpg");
+    const fs::path trusted = root / "work/Resources_Archive/Camera_Certificate.pem";
+    close_camera_connection();
+    EXPECT_EXIT(acquire_frame(), ::testing::ExitedWithCode(1), "") << "the system's authorities";
+    fs::copy_file(tls / "stranger.pem", trusted);
+    EXPECT_EXIT(acquire_frame(), ::testing::ExitedWithCode(1), "") << "another certificate";
+    fs::copy_file(tls / "camera.pem", trusted, fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(acquire_frame());
+    close_camera_connection(); // the next test's camera is trusted as the system says
+    EXPECT_EQ(larghezza, 640u);
+    EXPECT_EQ(frame_prefix(921600), reference_decode(picture("open/640x480.jpg"), 640, 480));
+
+    fs::remove(trusted);
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+}
