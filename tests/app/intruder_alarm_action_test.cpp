@@ -1,7 +1,7 @@
 // The intruder alarm on the offscreen dialog against the demo camera: when the operator's script
 // starts and what it receives, the two pictures, nothing without the script or a confirmed mass,
 // no zombie and no stall; and the display area's outlines on large frames.
-#include "demo_camera_process.h"
+#include "local_server.h"
 #include "scratch_folder.h"
 
 #include "frame_buffer.h"
@@ -149,21 +149,29 @@ protected:
             std::this_thread::sleep_for(20ms);
         return lines_of(folder.path / "alarm.log");
     }
+    // Children other than the demo camera: scripts still running, or zombies.
+    static std::vector<pid_t> others()
+    {
+        std::vector<pid_t> found;
+        for (const auto &[pid, state] : children())
+            if (state == 'Z' || scratch::read_bytes("/proc/" + std::to_string(pid) + "/cmdline")
+                                        .rfind(ORVEX_BIN_DIR "/orvex-camera", 0) != 0)
+                found.push_back(pid);
+        return found;
+    }
     void expect_only_the_camera()
     {
-        for (const auto &[pid, state] : children())
-            EXPECT_EQ(pid, camera->pid)
-                << "a child besides the camera, state " << state << ": "
-                << scratch::read_bytes("/proc/" + std::to_string(pid) + "/cmdline");
+        for (const pid_t pid : others())
+            ADD_FAILURE() << "a child besides the camera: "
+                          << scratch::read_bytes("/proc/" + std::to_string(pid) + "/cmdline");
     }
     void TearDown() override
     {
         // A script left sleeping is ended here, with its whole session.
-        for (const auto &[pid, state] : children())
-            if (camera == nullptr || pid != camera->pid) {
-                ::kill(-pid, SIGKILL);
-                ::waitpid(pid, nullptr, 0);
-            }
+        for (const pid_t pid : others()) {
+            ::kill(-pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
     }
 
     Folder folder{"intruder_alarm"};
