@@ -40,9 +40,10 @@ namespace {
 
 enum class Kind { Group, List, Button };
 
-// One row a control, in tab order: its id, kind, rectangle in dialog units and caption; a list's
-// bound member text, its selection handler and its places in the data exchange and in the
-// arming/disarming switch (1 first); a button's click handler.
+// One row a control: its id, kind, rectangle in dialog units and caption; a list's bound member
+// text, its selection handler and its places in the data exchange and in the arming/disarming
+// switch (1 first); a button's click handler. The five group boxes come first, beneath the
+// controls they frame, then the lists and buttons in tab order.
 struct ControlRow {
     int id;
     Kind kind;
@@ -61,6 +62,14 @@ struct ControlRow {
 const ControlRow dialog_controls[] = {
     {IDC_STATIC, Kind::Group, 440, 11, 204, 107,
      GROUP("Elaborazione immagine digitale"), 0, 0},
+    {IDC_STATIC, Kind::Group, 440, 126, 204, 75,
+     GROUP("Tracciamento intruso"), 0, 0},
+    {IDC_STATIC, Kind::Group, 440, 209, 204, 91,
+     GROUP("Dimensioni e densit\u00e0 di allarme"), 0, 0},
+    {IDC_STATIC, Kind::Group, 13, 304, 204, 43,
+     GROUP("Gestione automatica dei ritardi"), 0, 0},
+    {IDC_STATIC, Kind::Group, 230, 304, 204, 43,
+     GROUP("Pennello ed archivio immagini"), 0, 0},
     {IDC_SOSTITUZIONE_OPPURE_AGGIORNAMENTO_DELLO_SFONDO, Kind::List, 446, 21, 192, 30,
      LIST_OF(SostituzioneOppureAggiornamentoDelloSfondo), 18, 1},
     {IDC_FRAMES_PER_SECONDO, Kind::List, 446, 37, 192, 30,
@@ -73,8 +82,6 @@ const ControlRow dialog_controls[] = {
      LIST_OF(VariazioneAngolareRgbSospetta), 16, 5},
     {IDC_VARIAZIONE_MODULARE_RGB_SOSPETTA, Kind::List, 446, 101, 192, 30,
      LIST_OF(VariazioneModulareRgbSospetta), 17, 6},
-    {IDC_STATIC, Kind::Group, 440, 126, 204, 75,
-     GROUP("Tracciamento intruso"), 0, 0},
     {IDC_TRACCIAMENTI_CONSECUTIVI_VALIDANTI, Kind::List, 446, 136, 192, 12,
      LIST_OF(TracciamentiConsecutiviValidanti), 3, 7},
     {IDC_SPOSTAMENTO_VERTICALE_COMPATIBILE, Kind::List, 446, 152, 192, 30,
@@ -83,8 +90,6 @@ const ControlRow dialog_controls[] = {
      LIST_OF(SpostamentoOrizzontaleCompatibile), 5, 9},
     {IDC_DISTANZA_DI_CLUSTERING, Kind::List, 446, 184, 192, 30,
      LIST_OF(DistanzaDiClustering), 6, 10},
-    {IDC_STATIC, Kind::Group, 440, 209, 204, 91,
-     GROUP("Dimensioni e densit\u00e0 di allarme"), 0, 0},
     {IDC_ALTEZZA_MINIMA_DEGLI_OGGETTI_INTRUSI, Kind::List, 446, 219, 192, 30,
      LIST_OF(AltezzaMinimaDegliOggettiIntrusi), 13, 11},
     {IDC_ALTEZZA_MASSIMA_DEGLI_OGGETTI_INTRUSI, Kind::List, 446, 235, 192, 30,
@@ -95,14 +100,10 @@ const ControlRow dialog_controls[] = {
      LIST_OF(LarghezzaMassimaDegliOggettiIntrusi), 8, 14},
     {IDC_DENSITA_MINIMA_DEGLI_OGGETTI_INTRUSI, Kind::List, 446, 283, 192, 30,
      LIST_OF(DensitaMinimaDegliOggettiIntrusi), 19, 15},
-    {IDC_STATIC, Kind::Group, 13, 304, 204, 43,
-     GROUP("Gestione automatica dei ritardi"), 0, 0},
     {IDC_ATTIVAZIONE_INIZIALE, Kind::List, 19, 314, 192, 12,
      LIST_OF(AttivazioneIniziale), 11, 18},
     {IDC_ATTIVAZIONE_CONSECUTIVO, Kind::List, 19, 330, 192, 30,
      LIST_OF(AttivazioneConsecutivo), 12, 19},
-    {IDC_STATIC, Kind::Group, 230, 304, 204, 43,
-     GROUP("Pennello ed archivio immagini"), 0, 0},
     {IDC_AREA_ELEMENTARE_DI_DESENSIBILIZZAZIONE, Kind::List, 236, 314, 192, 30,
      LIST_OF(AreaElementareDiDesensibilizzazione), 9, 16},
     {IDC_NUMERO_MASSIMO_DI_IMMAGINI_ARCHIVIATE, Kind::List, 236, 330, 192, 30,

@@ -33,12 +33,7 @@ void split_and_smooth()
     Estrazione_Matrici_Red_Green_Blue_8bpp(matrice_rgb_24bpp_originale, matrice_red_8bpp,
                                            matrice_green_8bpp, matrice_blue_8bpp, altezza,
                                            larghezza);
-    Filtrazione_Della_Matrice_Grayscale(matrice_red_8bpp, matrice_red_filtrata_8bpp, altezza,
-                                        larghezza, raggio_della_filtrazione_immagine);
-    Filtrazione_Della_Matrice_Grayscale(matrice_green_8bpp, matrice_green_filtrata_8bpp, altezza,
-                                        larghezza, raggio_della_filtrazione_immagine);
-    Filtrazione_Della_Matrice_Grayscale(matrice_blue_8bpp, matrice_blue_filtrata_8bpp, altezza,
-                                        larghezza, raggio_della_filtrazione_immagine);
+    smooth_colour_planes(raggio_della_filtrazione_immagine);
 }
 
 // The background becomes this frame's smoothed picture and the replacement count starts again.

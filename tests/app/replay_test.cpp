@@ -1,6 +1,6 @@
 // orvex-replay, the tuning tool: it gives what the window gives on the same frames, confirms the
 // demo camera's walking person and nothing on a scene that only darkens, and refuses bad input.
-#include "demo_camera_process.h"
+#include "local_server.h"
 #include "scratch_folder.h"
 
 #include "frame_buffer.h"
