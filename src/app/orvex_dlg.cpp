@@ -11,7 +11,10 @@
 #include "display.h"
 #include "frame_buffer.h"
 #include "frame_sequence.h"
+#include "intruder_alarm.h"
+#include "intruder_alarm_action.h"
 #include "mass_labelling.h"
+#include "operator_script.h"
 #include "parameter_lists.h"
 #include "parameters.h"
 #include "picture_files.h"
@@ -37,6 +40,9 @@ uint32_t allarme_attivato = 0;
 uint32_t iterazioni_complessive_della_funzione_timer = 0;
 
 namespace {
+
+// The frame buffer carries the overlay of the current masses: the last cycle was armed.
+bool frame_has_marks = false;
 
 enum class Kind { Group, List, Button };
 
@@ -352,7 +358,7 @@ void COrvexDlg::paintEvent(QPaintEvent *event)
     QDialog::paintEvent(event);
     QPainter painter(this);
     draw_frame(painter, matrice_rgb_24bpp_originale, altezza, larghezza, display_height,
-               display_width);
+               display_width, frame_has_marks);
 }
 
 void COrvexDlg::timerEvent(QTimerEvent *event)
@@ -377,12 +383,14 @@ void Cattura_Elaborazione_Visualizzazione(QWidget *puntatore_di_finestra)
 {
     if (!acquire_frame())
         return; // the program is ending
+    reap_finished_scripts();
     if (allarme_attivato != 0) {
-        analyse_armed_frame(
-            [] { Scrittura_Immagine_JPG(last_image_path, matrice_rgb_24bpp_originale); });
+        analyse_armed_frame(write_latest_image);
+        start_intruder_alarm();
     } else {
         analyse_disarmed_frame();
     }
+    frame_has_marks = allarme_attivato != 0;
     Visualizzazione_Matrice_RGB_24bpp(matrice_rgb_24bpp_originale, altezza, larghezza,
                                       display_height, display_width, puntatore_di_finestra);
 }
@@ -417,6 +425,7 @@ void COrvexDlg::OnBnClickedAttivazioneAllarme()
 {
     apply_archive_trimming_rule();
     enumerazione_delle_masse_intruse_archivio = 0;
+    reset_intruder_alarm();
     allarme_attivato = 1;
     set_lists_enabled(false);
     GetDlgItem(IDC_DISATTIVAZIONE_ALLARME)->show();
