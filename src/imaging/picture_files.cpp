@@ -22,9 +22,11 @@ namespace {
 // The encoders this layer offers, in lookup order.
 constexpr const char *encoders[] = {"image/jpeg"};
 
-// Quality-100 output for every armed frame: keep full chroma resolution.
+// Quality 100 (every quantisation step 1) for every armed frame, with colour at half resolution
+// each way (4:2:0): cameras send their pictures so, so full colour resolution would keep nothing
+// the camera sent, and it costs about 1.4 times the encoding time.
 constexpr int jpeg_quality = 100;
-constexpr int jpeg_subsampling = TJSAMP_444;
+constexpr int jpeg_subsampling = TJSAMP_420;
 
 bool is_jpeg(const uint8_t *bytes, size_t size)
 {
