@@ -7,17 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-void write_frame(const fs::path &path, int intruder_column)
+void write_frame(const fs::path &path, int intruder_column, int width = 640, int height = 480)
 {
-    QImage image(640, 480, QImage::Format_RGB888);
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x)
+    QImage image(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
             image.setPixelColor(x, y, QColor(150 + (x * 7 + y * 3) % 40, 160 + (x + y) % 30, 140));
     if (intruder_column >= 0) {
         QPainter painter(&image);
@@ -62,6 +63,29 @@ TEST(Replay, IntruderWalkingThroughArmedFramesIsConfirmed)
     EXPECT_NE(output.find("tracking 3 confirmed"), std::string::npos) << output;
     EXPECT_NE(output.find("exit 0"), std::string::npos) << output;
     EXPECT_TRUE(fs::exists(out / "frame_000008.jpg"));
+}
+
+TEST(Replay, ArmedFromTheFirstFrameAndThroughASizeChangeNoMassOfItsOwnMaking)
+{
+    scratch::application();
+    scratch::Folder folder("replay_sizes");
+    std::string frames;
+    struct Frame {
+        int width, height, intruder_column;
+    };
+    const Frame sequence[] = {{640, 480, -1}, {640, 480, -1}, {320, 240, -1},
+                              {320, 240, -1}, {320, 240, -1}, {320, 240, 150}};
+    for (size_t k = 0; k < std::size(sequence); ++k) {
+        const fs::path frame = folder.path / ("frame_" + std::to_string(k) + ".jpg");
+        write_frame(frame, sequence[k].intruder_column, sequence[k].width, sequence[k].height);
+        frames += ' ';
+        frames += frame.string();
+    }
+    const std::string output = replay("--arm-at 1" + frames);
+    for (const char *line : {"frame 1 armed 640x480 masses 0", "frame 2 armed 640x480 masses 0",
+                             "frame 3 armed 320x240 masses 0", "frame 5 armed 320x240 masses 0",
+                             "frame 6 armed 320x240 masses 1", "exit 0"})
+        EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
 }
 
 TEST(Replay, UnreadableFrameOrBadOptionFails)
