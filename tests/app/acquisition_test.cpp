@@ -1,6 +1,7 @@
 // Acquisition against real HTTP servers on 127.0.0.1: lighttpd with open, Basic and Digest
 // paths, plus small servers of the test's own that refuse, stay silent or cut the body.
 #include "acquisition.h"
+#include "local_server.h"
 
 #include "frame_buffer.h"
 
@@ -21,7 +22,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,40 +70,7 @@ void write_text(const fs::path &path, const std::string &text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// A socket listening on a free port of 127.0.0.1; the kernel completes connections to it even
-// when nobody accepts them.
-int listening_socket(int &port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    ::listen(fd, 8);
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    port = ntohs(address.sin_port);
-    return fd;
-}
-
-int free_port()
-{
-    int port = 0;
-    ::close(listening_socket(port));
-    return port;
-}
-
-bool accepts_connections(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(uint16_t(port));
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    ::close(fd);
-    return ok;
-}
+using local_server::bound_socket;
 
 // Frames served by the camera, by path under the document root.
 struct Picture {
@@ -125,7 +92,7 @@ protected:
         write_text(root / "users", "camera:secret\nspaced: pass word \n");
         write_text(root / "work/Resources_Archive/Device_Lost.bat", "echo lost > marker\n");
 
-        port = free_port();
+        const int listening = bound_socket(port);
         const std::string r = root.string();
         write_text(root / "lighttpd.conf",
                    "server.document-root = \"" + r +
@@ -134,6 +101,7 @@ protected:
                        "server.port = " +
                        std::to_string(port) +
                        "\n"
+                       "server.systemd-socket-activation = \"enable\"\n"
                        "server.errorlog = \"" +
                        r +
                        "/lighttpd.log\"\n"
@@ -147,22 +115,10 @@ protected:
                        " \"require\" => \"valid-user\" ),\n"
                        "  \"/digest/\" => ( \"method\" => \"digest\", \"realm\" => \"camera\","
                        " \"require\" => \"valid-user\" ) )\n");
-        const std::string conf = (root / "lighttpd.conf").string();
-        server = ::fork();
-        ASSERT_GE(server, 0);
-        if (server == 0) {
-            // Ends with the test even when a failing case takes the whole process down, and
-            // keeps off the test's output, which the test runner waits on.
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const int null = ::open("/dev/null", O_RDWR);
-            for (int fd = 0; fd < 3; ++fd)
-                ::dup2(null, fd);
-            ::execl("/usr/sbin/lighttpd", "lighttpd", "-D", "-f", conf.c_str(), nullptr);
-            ::_exit(127);
-        }
-        for (int i = 0; i < 500 && !accepts_connections(port); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(accepts_connections(port)) << "lighttpd did not start on port " << port;
+        // lighttpd takes over the listening socket, so requests wait in its queue until it runs.
+        server = local_server::start_lighttpd((root / "lighttpd.conf").string(), listening);
+        ::close(listening);
+        ASSERT_GT(server, 0);
     }
 
     static void TearDownTestSuite()
@@ -321,7 +277,7 @@ TEST_F(Acquisition, AnyPictureDecodesToPackedBgrWithinTheBuffer)
 // A server of our own that answers each connection with `answer`, then closes it.
 class CannedServer {
 public:
-    explicit CannedServer(std::string answer) : fd(listening_socket(port)), reply(std::move(answer))
+    explicit CannedServer(std::string answer) : fd(bound_socket(port)), reply(std::move(answer))
     {
         worker = std::thread([this] {
             for (;;) {
@@ -366,8 +322,9 @@ TEST_F(Acquisition, EveryFailureRunsTheDeviceLostScriptAndExitsWith1)
         "HTTP/1.1 503 Service Unavailable\r\nContent-Length: " + std::to_string(jpeg.size()) +
         "\r\n\r\n" + std::string(jpeg.begin(), jpeg.end()));
     int silent_port = 0;
-    const int silent = listening_socket(silent_port); // accepts, never answers
-    const int refused_port = free_port();
+    const int silent = bound_socket(silent_port); // accepts, never answers
+    int refused_port = 0;
+    const int refused = bound_socket(refused_port, false); // bound, not listening: refuses
 
     struct Case {
         const char *what;
@@ -396,6 +353,7 @@ TEST_F(Acquisition, EveryFailureRunsTheDeviceLostScriptAndExitsWith1)
         EXPECT_TRUE(marker_appears());
     }
     ::close(silent);
+    ::close(refused);
 }
 
 TEST_F(Acquisition, MissingScriptStillEndsWithExitCode1)
@@ -410,12 +368,10 @@ TEST_F(Acquisition, MissingScriptStillEndsWithExitCode1)
     EXPECT_FALSE(fs::exists(marker()));
 }
 
-} // namespace
-
 TEST_F(Acquisition, AStopAbandonsAStalledRequestWithoutTheDeviceLostScript)
 {
     int silent_port = 0;
-    const int silent = listening_socket(silent_port); // accepts, never answers
+    const int silent = bound_socket(silent_port); // accepts, never answers
     camera(url("", silent_port));
     set_acquisition_timeouts(60000, 60000); // only the stop can end this request
     std::thread stopper([] {
@@ -450,24 +406,12 @@ TEST_F(Acquisition, ACameraCertificateFileIsTheOneAuthorityTrusted)
     ASSERT_TRUE(make_certificate("camera"));
     ASSERT_TRUE(make_certificate("stranger"));
 
-    const int tls_port = free_port();
-    const pid_t server = ::fork();
-    ASSERT_GE(server, 0);
-    if (server == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        const int null = ::open("/dev/null", O_RDWR);
-        for (int fd = 0; fd < 3; ++fd)
-            ::dup2(null, fd);
-        if (::chdir(tls.c_str()) != 0)
-            ::_exit(126);
-        const std::string accept = std::to_string(tls_port);
-        ::execlp("openssl", "openssl", "s_server", "-WWW", "-quiet", "-accept", accept.c_str(),
-                 "-cert", "camera.pem", "-key", "camera.key", nullptr);
-        ::_exit(127);
-    }
-    for (int i = 0; i < 500 && !accepts_connections(tls_port); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(accepts_connections(tls_port));
+    // Without -quiet it says "ACCEPT 127.0.0.1:PORT" once it listens.
+    ServerProcess server({"openssl", "s_server", "-WWW", "-accept", "127.0.0.1:0", "-cert",
+                          "camera.pem", "-key", "camera.key"},
+                         "ACCEPT 127.0.0.1:", tls.string());
+    ASSERT_GT(server.port, 0);
+    const int tls_port = server.port;
 
     // The certificate file is taken when a connection is opened; each refused case runs in a
     // child process of its own, which opens its own.
@@ -484,6 +428,6 @@ TEST_F(Acquisition, ACameraCertificateFileIsTheOneAuthorityTrusted)
     EXPECT_EQ(frame_prefix(921600), reference_decode(picture("open/640x480.jpg"), 640, 480));
 
     fs::remove(trusted);
-    ::kill(server, SIGTERM);
-    ::waitpid(server, nullptr, 0);
 }
+
+} // namespace

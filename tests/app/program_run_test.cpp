@@ -1,6 +1,6 @@
 // The running program as a process: a stop request while the camera stalls, a read-only or
 // full disk under the armed cycle, and a password that never leaves the program.
-#include "demo_camera_process.h"
+#include "local_server.h"
 #include "program_process.h"
 #include "scratch_folder.h"
 
@@ -29,27 +29,12 @@ namespace {
 using scratch::Folder;
 namespace fs = std::filesystem;
 
-// A socket listening on a free port of 127.0.0.1.
-int listening_socket(int &port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    ::listen(fd, 8);
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    port = ntohs(address.sin_port);
-    return fd;
-}
-
 std::string url_of(int port) { return "http://127.0.0.1:" + std::to_string(port) + "/a.jpg"; }
 
 // A camera that answers every request with the same picture and counts the requests.
 class CountingCamera {
 public:
-    CountingCamera() : fd(listening_socket(port))
+    CountingCamera() : fd(local_server::bound_socket(port))
     {
         QImage image(640, 480, QImage::Format_RGB888);
         image.fill(QColor(120, 140, 160));
@@ -111,7 +96,7 @@ TEST(ProgramRun, AStopRequestWhileTheCameraStallsEndsLikeChiudi)
         SCOPED_TRACE(strsignal(signal));
         Folder folder("stalled");
         int port = 0;
-        const int silent = listening_socket(port); // takes the request and never answers
+        const int silent = local_server::bound_socket(port); // takes the request and never answers
         scratch::write_text(folder.archive() / "Http_Web_Request.txt", url_of(port) + "\n");
         scratch::write_text(folder.archive() / "Device_Lost.bat", "echo lost > camera_lost.txt\n");
         const pid_t pid = start_program(folder.path);
