@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern char **environ;
@@ -50,12 +51,15 @@ std::string full_path(const char *relative)
 }
 
 // The alarm frame as captured: a second name for the Last_Image.jpg just written, put in place
-// by rename; when that cannot be, the frame buffer written again.
+// by rename; when that cannot be (no latest image, another file system, or Intruder_Image.jpg a
+// symbolic link, to be replaced at its target), the frame buffer written again.
 void keep_intruder_image(bool latest_written)
 {
     const std::string temporary = std::string(intruder_image_path) + ".tmp";
+    struct stat status;
+    const bool is_link = ::lstat(intruder_image_path, &status) == 0 && S_ISLNK(status.st_mode);
     ::unlink(temporary.c_str());
-    if (latest_written &&
+    if (latest_written && !is_link &&
         ::linkat(AT_FDCWD, last_image_path, AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         if (std::rename(temporary.c_str(), intruder_image_path) == 0)
             return;

@@ -324,6 +324,21 @@ TEST_F(IntruderAlarm, FinishedScriptsAreReapedAndAHangingOneHoldsUpNothing)
     EXPECT_EQ(zombies(), 0);
 }
 
+TEST_F(IntruderAlarm, AnIntruderImageThatIsALinkIsReplacedAtItsTarget)
+{
+    start(4, 12);
+    script(logging_script);
+    fs::create_directories(folder.path / "kept");
+    const fs::path image = folder.archive() / "Intruder_Image.jpg";
+    fs::create_symlink("../kept/intruder.jpg", image);
+    for (int k = 1; k <= 7; ++k)
+        tick();
+    ASSERT_EQ(alarms(1).size(), 1u);
+    EXPECT_TRUE(fs::is_symlink(image));
+    EXPECT_TRUE(scratch::read_bytes(folder.path / "kept/intruder.jpg") ==
+                scratch::read_bytes(folder.archive() / "Last_Image.jpg"));
+}
+
 TEST_F(IntruderAlarm, TheShippedSampleKeepsBothPicturesInAlarms)
 {
     start(4, 12);
