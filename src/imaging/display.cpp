@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QWidget>
 
-#include <algorithm>
 #include <bit>
 #include <vector>
 
@@ -45,7 +44,8 @@ void map_pixels(uint32_t frame, uint32_t area, std::vector<uint32_t> &first,
     last.resize(frame);
     for (uint32_t f = 0; f < frame; ++f) {
         first[f] = shown_at(f, frame, area);
-        last[f] = std::max(first[f], shown_at(f + 1, frame, area) - 1);
+        const uint32_t next = shown_at(f + 1, frame, area);
+        last[f] = next > first[f] ? next - 1 : first[f];
     }
 }
 
