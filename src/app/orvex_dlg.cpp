@@ -6,6 +6,7 @@
 #include "acquisition.h"
 #include "archive_trimming.h"
 #include "atomic_file.h"
+#include "cycle_log.h"
 #include "dialog_units.h"
 #include "display.h"
 #include "frame_buffer.h"
@@ -343,10 +344,12 @@ void COrvexDlg::timerEvent(QTimerEvent *event)
 
 void COrvexDlg::OnTimer(unsigned)
 {
+    const int64_t start_us = cycle_clock_us();
     ++iterazioni_complessive_della_funzione_timer;
     if (iterazioni_complessive_della_funzione_timer == frames_per_secondo * attivazione_iniziale)
         OnBnClickedAttivazioneAllarme();
     Cattura_Elaborazione_Visualizzazione(this);
+    log_cycle(start_us, cycle_clock_us(), allarme_attivato, larghezza, altezza);
 }
 
 void Cattura_Elaborazione_Visualizzazione(QWidget *puntatore_di_finestra)
