@@ -165,7 +165,7 @@ void BM_Analysis_Adapt(benchmark::State &state)
         std::memcpy(matrice_green_dello_sfondo_8bpp, saved.data() + n, n);
         std::memcpy(matrice_blue_dello_sfondo_8bpp, saved.data() + 2 * n, n);
         state.ResumeTiming();
-        Sostituzione_Oppure_Aggiornamento_Dello_Sfondo();
+        Sostituzione_Oppure_Aggiornamento_Dello_Sfondo(enumerazione_delle_masse_intruse_corrente);
         benchmark::ClobberMemory();
     }
     report_against_floor(state);
@@ -180,7 +180,7 @@ void BM_Analysis_Replace(benchmark::State &state)
     enumerazione_delle_masse_intruse_corrente = 0;
     for (auto _ : state) {
         numero_di_frames_attualmente_elaborati = 7;
-        Sostituzione_Oppure_Aggiornamento_Dello_Sfondo();
+        Sostituzione_Oppure_Aggiornamento_Dello_Sfondo(enumerazione_delle_masse_intruse_corrente);
         benchmark::ClobberMemory();
     }
     report_against_floor(state);

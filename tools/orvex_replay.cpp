@@ -87,7 +87,7 @@ int main(int argc, char **argv)
     if (mask.empty())
         std::memset(matrice_grayscale_dei_pixel_sensibili_8bpp, 1, plane_size);
     else
-        read_sensitivity_mask(mask.c_str());
+        read_sensitivity_mask(mask.c_str(), matrice_grayscale_dei_pixel_sensibili_8bpp);
 
     for (size_t k = 0; k < frames.size(); ++k) {
         if (!load_frame(frames[k])) {

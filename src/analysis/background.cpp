@@ -3,7 +3,6 @@
 #include "background.h"
 
 #include "frame_buffer.h"
-#include "mass_labelling.h"
 #include "parameters.h"
 
 #include <algorithm>
@@ -112,7 +111,7 @@ void Adeguamento_Dello_Sfondo(uint8_t *matrice_red_dello_sfondo,
     }
 }
 
-void Sostituzione_Oppure_Aggiornamento_Dello_Sfondo()
+void Sostituzione_Oppure_Aggiornamento_Dello_Sfondo(uint8_t masse_intruse_presenti)
 {
     const uint32_t mode = sostituzione_oppure_aggiornamento_dello_sfondo;
     if (mode >= 1 && mode <= 10) {
@@ -121,7 +120,7 @@ void Sostituzione_Oppure_Aggiornamento_Dello_Sfondo()
         const uint64_t counted = numero_di_frames_attualmente_elaborati;
         if (counted < period)
             return;
-        if (enumerazione_delle_masse_intruse_corrente != 0 && counted < 2 * period)
+        if (masse_intruse_presenti != 0 && counted < 2 * period)
             return; // wait for the masses to leave, up to twice the period
         numero_di_frames_attualmente_elaborati = 0;
         Sostituzione_Del_Rettangolo_Di_Sfondo(

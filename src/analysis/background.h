@@ -9,7 +9,8 @@
 extern uint32_t numero_di_frames_attualmente_elaborati;
 
 // Once per armed frame: the mode (1-10 replace, 11-18 adapt) decides; other modes change nothing.
-void Sostituzione_Oppure_Aggiornamento_Dello_Sfondo();
+// A due replacement waits, up to twice its period, while the frame has intruding masses.
+void Sostituzione_Oppure_Aggiornamento_Dello_Sfondo(uint8_t masse_intruse_presenti);
 
 // Copies the rectangle (inclusive bounds) of the three input planes into the three output
 // planes. Bounds beyond the planes are cut back to them.

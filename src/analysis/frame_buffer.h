@@ -2,12 +2,9 @@
 // Pixel p = row * larghezza + column; the frame buffer holds pixel p at bytes 3p, 3p+1, 3p+2.
 #pragma once
 
-#include <cstdint>
+#include "picture_sizes.h"
 
-constexpr uint32_t max_columns = 1920;
-constexpr uint32_t max_rows = 1200;
-constexpr uint32_t plane_size = max_columns * max_rows; // 2,304,000
-constexpr uint32_t frame_buffer_size = 3 * plane_size;  // 6,912,000
+#include <cstdint>
 
 // Current frame size, set by every capture and by the start-up picture.
 extern uint32_t altezza;

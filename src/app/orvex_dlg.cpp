@@ -100,6 +100,13 @@ bool read_first_line(const char *path, char (&buffer)[500])
     return read && buffer[0] != '\0' && buffer[0] != ' ';
 }
 
+// A mouse edit of the mask of the frame now shown.
+void edit_mask(MaskClick click, QPoint point)
+{
+    edit_sensitivity_mask(matrice_grayscale_dei_pixel_sensibili_8bpp, altezza, larghezza, click,
+                          point.x(), point.y());
+}
+
 bool in_display_area(QPoint p)
 {
     return p.x() >= 0 && p.y() >= 0 && p.x() < display_width && p.y() < display_height;
@@ -298,7 +305,7 @@ bool COrvexDlg::OnInitDialog()
 
     Lettura_Immagine_JPG("Resources_Archive/Connecting.jpg", matrice_rgb_24bpp_originale);
     Lettura_Dei_Parametri(parameter_file);
-    read_sensitivity_mask(sensitive_pixels_path);
+    read_sensitivity_mask(sensitive_pixels_path, matrice_grayscale_dei_pixel_sensibili_8bpp);
 
     if (!read_first_line("Resources_Archive/Http_Web_Request.txt", array_della_http_web_request))
         std::_Exit(1);
@@ -448,25 +455,25 @@ void COrvexDlg::OnCbnSelchangeNumeroMassimoDiImmaginiArchiviate() { on_list_sele
 void COrvexDlg::OnLButtonDown(QPoint point)
 {
     if (allarme_attivato == 0)
-        edit_sensitivity_mask(MaskClick::LeftDown, point.x(), point.y());
+        edit_mask(MaskClick::LeftDown, point);
 }
 
 void COrvexDlg::OnLButtonDblClk(QPoint point)
 {
     if (allarme_attivato == 0)
-        edit_sensitivity_mask(MaskClick::LeftDoubleClick, point.x(), point.y());
+        edit_mask(MaskClick::LeftDoubleClick, point);
 }
 
 void COrvexDlg::OnRButtonDown(QPoint point)
 {
     if (allarme_attivato == 0)
-        edit_sensitivity_mask(MaskClick::RightDown, point.x(), point.y());
+        edit_mask(MaskClick::RightDown, point);
 }
 
 void COrvexDlg::OnRButtonDblClk(QPoint point)
 {
     if (allarme_attivato == 0)
-        edit_sensitivity_mask(MaskClick::RightDoubleClick, point.x(), point.y());
+        edit_mask(MaskClick::RightDoubleClick, point);
 }
 
 void COrvexDlg::mousePressEvent(QMouseEvent *event)

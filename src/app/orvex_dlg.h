@@ -3,6 +3,8 @@
 // window timer, data exchange between the lists and their texts).
 #pragma once
 
+#include "picture_sizes.h"
+
 #include <QDialog>
 #include <QIcon>
 #include <QString>
@@ -16,8 +18,6 @@ extern uint32_t allarme_attivato;
 // Timer ticks handled since start; never reset.
 extern uint32_t iterazioni_complessive_della_funzione_timer;
 
-constexpr int display_width = 640;
-constexpr int display_height = 480;
 constexpr int frame_timer_id = 101;
 constexpr unsigned about_command_id = 0x0010;
 

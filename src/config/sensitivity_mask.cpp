@@ -6,13 +6,10 @@
 #include <cstring>
 
 #include "atomic_file.h"
-#include "frame_buffer.h"
 #include "parameters.h"
+#include "picture_sizes.h"
 
 namespace {
-
-constexpr uint32_t display_width = 640;
-constexpr uint32_t display_height = 480;
 
 void fill_rectangle(uint8_t *plane, uint32_t rows, uint32_t columns, uint32_t first_row,
                     uint32_t last_row, uint32_t first_column, uint32_t last_column, uint8_t value)
@@ -60,40 +57,39 @@ void Sensibilizzazione_Del_Rettangolo(uint8_t *matrice_grayscale_da_sensibilizza
                    colonna_minima_del_rettangolo, colonna_massima_del_rettangolo, 1);
 }
 
-void read_sensitivity_mask(const char *path)
+void read_sensitivity_mask(const char *path, uint8_t *mask)
 {
-    if (read_file_prefix(path, matrice_grayscale_dei_pixel_sensibili_8bpp, plane_size) < 0)
-        std::memset(matrice_grayscale_dei_pixel_sensibili_8bpp, 1, plane_size);
+    if (read_file_prefix(path, mask, plane_size) < 0)
+        std::memset(mask, 1, plane_size);
 }
 
-bool write_sensitivity_mask(const char *path)
+bool write_sensitivity_mask(const char *path, const uint8_t *mask)
 {
-    return write_file_atomically(path, matrice_grayscale_dei_pixel_sensibili_8bpp, plane_size);
+    return write_file_atomically(path, mask, plane_size);
 }
 
-bool edit_sensitivity_mask(MaskClick click, int x, int y)
+bool edit_sensitivity_mask(uint8_t *mask, uint32_t rows, uint32_t columns, MaskClick click, int x,
+                           int y)
 {
-    if (x < 0 || y < 0 || altezza == 0 || larghezza == 0)
+    if (x < 0 || y < 0 || rows == 0 || columns == 0)
         return false;
     // The frame is drawn stretched over the display area, so this is the pixel under the cursor;
     // 64-bit products keep a far-away point from wrapping back into the image.
-    const uint64_t row = uint64_t(altezza) * uint64_t(y) / display_height;
-    const uint64_t column = uint64_t(larghezza) * uint64_t(x) / display_width;
-    if (row >= altezza || column >= larghezza)
+    const uint64_t row = uint64_t(rows) * uint64_t(y) / display_height;
+    const uint64_t column = uint64_t(columns) * uint64_t(x) / display_width;
+    if (row >= rows || column >= columns)
         return false;
 
-    uint8_t *mask = matrice_grayscale_dei_pixel_sensibili_8bpp;
     const uint32_t a = std::max<uint32_t>(area_elementare_di_desensibilizzazione, 1);
     const uint32_t r0 = uint32_t(row) / a * a; // cells of a fixed grid anchored at the top left
     const uint32_t c0 = uint32_t(column) / a * a;
-    const size_t whole_image = std::min<uint64_t>(uint64_t(altezza) * larghezza, plane_size);
+    const size_t whole_image = std::min<uint64_t>(uint64_t(rows) * columns, plane_size);
     switch (click) {
     case MaskClick::LeftDown:
-        Desensibilizzazione_Del_Rettangolo(mask, altezza, larghezza, r0, r0 + a - 1, c0,
-                                           c0 + a - 1);
+        Desensibilizzazione_Del_Rettangolo(mask, rows, columns, r0, r0 + a - 1, c0, c0 + a - 1);
         break;
     case MaskClick::LeftDoubleClick:
-        Sensibilizzazione_Del_Rettangolo(mask, altezza, larghezza, r0, r0 + a - 1, c0, c0 + a - 1);
+        Sensibilizzazione_Del_Rettangolo(mask, rows, columns, r0, r0 + a - 1, c0, c0 + a - 1);
         break;
     case MaskClick::RightDown:
         std::memset(mask, 1, whole_image);
@@ -102,6 +98,6 @@ bool edit_sensitivity_mask(MaskClick click, int x, int y)
         std::memset(mask, 0, whole_image);
         break;
     }
-    write_sensitivity_mask(sensitive_pixels_path);
+    write_sensitivity_mask(sensitive_pixels_path, mask);
     return true;
 }

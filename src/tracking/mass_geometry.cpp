@@ -3,6 +3,7 @@
 #include "mass_geometry.h"
 
 #include "frame_buffer.h"
+#include "label_runs.h"
 #include "mass_labelling.h"
 #include "parameters.h"
 

@@ -7,6 +7,7 @@
 #include "parameters.h"
 
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 
 uint8_t etichetta_della_massa_intrusa = 0;

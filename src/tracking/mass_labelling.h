@@ -2,12 +2,10 @@
 // tables (current frame and previous armed frame) that the later tracking stages fill and read.
 #pragma once
 
-#include <cstdint>
-#include <cstring>
+#include "label_runs.h"
 
-// Per-mass tables are indexed by label; entry 0 is "no mass" and a count never exceeds 254.
-constexpr uint32_t mass_table_size = 256;
-constexpr uint32_t max_masses = 254;
+#include <cstdint>
+
 // Half-size of the search window around a mass's seed, in rows and in columns.
 constexpr uint32_t search_half_size = 40;
 
@@ -56,41 +54,3 @@ void Elaborazione_Delle_Masse_Intruse();
 
 // Gives the current label to the seed's 8-connected intruding component inside the window.
 void Elaborazione_Della_Massa_Intrusa(uint32_t riga_di_partenza, uint32_t colonna_di_partenza);
-
-// First index in [p, end) whose byte is non-zero, or end. Planes are mostly zero, so it skips
-// eight bytes at a time; a word is zero exactly when all its bytes are, so no byte is missed.
-inline uint32_t next_marked_pixel(const uint8_t *plane, uint32_t p, uint32_t end)
-{
-    while (p < end && (p & 7) != 0 && plane[p] == 0)
-        ++p;
-    while (end - p >= 8) {
-        uint64_t word;
-        std::memcpy(&word, plane + p, sizeof word);
-        if (word != 0)
-            break;
-        p += 8;
-    }
-    while (p < end && plane[p] == 0)
-        ++p;
-    return p;
-}
-
-// First index in (p, end) whose byte differs from byte p, or end: where a run of one value stops.
-// Whole words are compared with the value repeated eight times, which matches only when every
-// byte does.
-inline uint32_t end_of_run(const uint8_t *plane, uint32_t p, uint32_t end)
-{
-    const uint8_t value = plane[p];
-    const uint64_t repeated = 0x0101010101010101ull * value;
-    ++p;
-    while (end - p >= 8) {
-        uint64_t word;
-        std::memcpy(&word, plane + p, sizeof word);
-        if (word != repeated)
-            break;
-        p += 8;
-    }
-    while (p < end && plane[p] == value)
-        ++p;
-    return p;
-}

@@ -2,7 +2,7 @@
 // boxes hold a corner of one another are joined in a union-find, and the plane is rewritten.
 #include "mass_merging.h"
 
-#include "mass_labelling.h"
+#include "label_runs.h"
 
 #include <cstring>
 
@@ -59,23 +59,15 @@ void join(uint8_t a, uint8_t b)
         parent[ra] = rb;
 }
 
-} // namespace
-
-void Accorpamento_Delle_Masse_Intruse(uint8_t *plane, uint32_t righe_della_matrice,
-                                      uint32_t colonne_della_matrice, uint32_t estensione)
+// Measure: the box of every raw label 1 ... 254 in one pass. A run of one label within a row
+// moves its box only by the run's two end columns, so each run is handled at once. Returns n:
+// labels 1 ... n take part, the run of present labels from 1.
+uint32_t measure_boxes(const uint8_t *plane, uint32_t rows, uint32_t cols)
 {
-    const uint32_t rows = righe_della_matrice, cols = colonne_della_matrice, e = estensione;
-    const uint32_t pixels = rows * cols;
-    if (pixels == 0)
-        return;
-
     for (uint32_t k = 1; k <= max_masses; ++k) {
         present[k] = false;
         boxes[k] = {rows - 1, 0, cols - 1, 0};
     }
-
-    // Boxes of the raw labels 1 ... 254. A run of one label within a row moves its box only by
-    // the run's two end columns, so each run is handled at once.
     for (uint32_t row = 0; row < rows; ++row) {
         const uint32_t start = row * cols, end = start + cols;
         uint32_t p = next_marked_pixel(plane, start, end);
@@ -97,12 +89,16 @@ void Accorpamento_Delle_Masse_Intruse(uint8_t *plane, uint32_t righe_della_matri
             p = next_marked_pixel(plane, after, end);
         }
     }
-
-    // Labels 1 ... n take part: the run of present labels from 1.
     uint32_t n = 0;
     while (n < max_masses && present[n + 1])
         ++n;
+    return n;
+}
 
+// Group: every box grows by e within the image, then boxes that hold a corner of one another are
+// joined. The closure of the corner relation is the set of connected groups of related pairs.
+void group_boxes(uint32_t n, uint32_t e, uint32_t rows, uint32_t cols)
+{
     for (uint32_t k = 1; k <= n; ++k) {
         Box &box = boxes[k];
         box.first_row = grow_down(box.first_row, e);
@@ -111,15 +107,17 @@ void Accorpamento_Delle_Masse_Intruse(uint8_t *plane, uint32_t righe_della_matri
         box.last_column = grow_up(box.last_column, e, cols - 1);
         parent[k] = static_cast<uint8_t>(k);
     }
-
-    // The closure of the corner relation is the set of connected groups of related pairs.
     for (uint32_t i = 1; i <= n; ++i)
         for (uint32_t j = i + 1; j <= n; ++j)
             if (find_root(uint8_t(i)) != find_root(uint8_t(j)) &&
                 (corner_inside(boxes[i], boxes[j]) || corner_inside(boxes[j], boxes[i])))
                 join(uint8_t(i), uint8_t(j));
+}
 
-    // Groups numbered in the order of their smallest label.
+// Renumber: groups take 1, 2, ... in the order of their smallest label, and the plane is
+// rewritten run by run; when no label changes the plane is left alone.
+void renumber(uint8_t *plane, uint32_t pixels, uint32_t n)
+{
     uint8_t next = 1;
     for (uint32_t v = 1; v <= n; ++v)
         if (find_root(uint8_t(v)) == v)
@@ -143,4 +141,17 @@ void Accorpamento_Delle_Masse_Intruse(uint8_t *plane, uint32_t righe_della_matri
         std::memset(plane + p, new_label[plane[p]], after - p);
         p = next_marked_pixel(plane, after, pixels);
     }
+}
+
+} // namespace
+
+void Accorpamento_Delle_Masse_Intruse(uint8_t *plane, uint32_t righe_della_matrice,
+                                      uint32_t colonne_della_matrice, uint32_t estensione)
+{
+    const uint32_t rows = righe_della_matrice, cols = colonne_della_matrice;
+    if (rows * cols == 0)
+        return;
+    const uint32_t n = measure_boxes(plane, rows, cols);
+    group_boxes(n, estensione, rows, cols);
+    renumber(plane, rows * cols, n);
 }

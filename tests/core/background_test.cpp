@@ -69,7 +69,7 @@ TEST_F(Background, AdaptationSteps)
         fill(background_planes, c.background);
         fill(filtered_planes, c.current);
         numero_di_frames_attualmente_elaborati = 41;
-        Sostituzione_Oppure_Aggiornamento_Dello_Sfondo();
+        Sostituzione_Oppure_Aggiornamento_Dello_Sfondo(enumerazione_delle_masse_intruse_corrente);
         EXPECT_TRUE(background_is(c.expected))
             << "mode " << c.mode << ": " << int(c.background) << " toward " << int(c.current)
             << " gives " << int(matrice_red_dello_sfondo_8bpp[0]) << ", want " << int(c.expected);
@@ -143,7 +143,7 @@ TEST_F(Background, ModeEighteenCopiesTheFrame)
             background_planes[k][p] = uint8_t(p * 37 + k);
             filtered_planes[k][p] = uint8_t(p * 101 + 7 * k);
         }
-    Sostituzione_Oppure_Aggiornamento_Dello_Sfondo();
+    Sostituzione_Oppure_Aggiornamento_Dello_Sfondo(enumerazione_delle_masse_intruse_corrente);
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ(std::memcmp(background_planes[k], filtered_planes[k], n()), 0) << "plane " << k;
 }
@@ -158,7 +158,7 @@ std::set<uint32_t> replacement_frames(uint32_t frames, const std::set<uint32_t> 
         enumerazione_delle_masse_intruse_corrente = with_masses.count(frame) ? 3 : 0;
         for (int k = 0; k < 3; ++k)
             std::memset(filtered_planes[k], int(frame), altezza * larghezza);
-        Sostituzione_Oppure_Aggiornamento_Dello_Sfondo();
+        Sostituzione_Oppure_Aggiornamento_Dello_Sfondo(enumerazione_delle_masse_intruse_corrente);
         if (matrice_blue_dello_sfondo_8bpp[altezza * larghezza - 1] == frame)
             replaced.insert(frame);
     }
@@ -213,7 +213,7 @@ TEST_F(Background, LongestPeriod)
         fill(filtered_planes, 2);
         numero_di_frames_attualmente_elaborati = c.counted;
         enumerazione_delle_masse_intruse_corrente = c.masses;
-        Sostituzione_Oppure_Aggiornamento_Dello_Sfondo();
+        Sostituzione_Oppure_Aggiornamento_Dello_Sfondo(enumerazione_delle_masse_intruse_corrente);
         EXPECT_EQ(background_is(2), c.replaced) << c.counted << " frames, " << int(c.masses);
         EXPECT_EQ(numero_di_frames_attualmente_elaborati, c.replaced ? 0u : c.counted);
     }
@@ -226,7 +226,7 @@ TEST_F(Background, UnknownModesChangeNothing)
         fill(background_planes, 9);
         fill(filtered_planes, 200);
         numero_di_frames_attualmente_elaborati = 1000000;
-        Sostituzione_Oppure_Aggiornamento_Dello_Sfondo();
+        Sostituzione_Oppure_Aggiornamento_Dello_Sfondo(enumerazione_delle_masse_intruse_corrente);
         EXPECT_TRUE(background_is(9)) << "mode " << mode;
         EXPECT_EQ(numero_di_frames_attualmente_elaborati, 1000000u);
     }

@@ -109,7 +109,7 @@ TEST_F(SensitivityMask, ClickEditsTheBrushCellUnderTheCursorAndRewritesTheFile)
         std::memset(mask, c.before, plane_size);
         fs::remove(sensitive_pixels_path);
 
-        EXPECT_TRUE(edit_sensitivity_mask(c.click, c.x, c.y));
+        EXPECT_TRUE(edit_sensitivity_mask(mask, altezza, larghezza, c.click, c.x, c.y));
         EXPECT_EQ(first_mismatch(c.width, c.row0, c.row1, c.column0, c.column1,
                                  uint8_t(1 - c.before), c.before),
                   -1);
@@ -138,7 +138,7 @@ TEST_F(SensitivityMask, ClicksOutsideTheDisplayAreaChangeAndWriteNothing)
                                             << p.y << " click " << int(click));
             frame(p.width, p.height, 64);
             std::memset(mask, 2, plane_size); // neither value an edit writes
-            EXPECT_FALSE(edit_sensitivity_mask(click, p.x, p.y));
+            EXPECT_FALSE(edit_sensitivity_mask(mask, altezza, larghezza, click, p.x, p.y));
             EXPECT_EQ(first_mismatch(p.width, 1, 0, 1, 0, 0, 2), -1);
             EXPECT_FALSE(fs::exists(sensitive_pixels_path));
         }
@@ -151,13 +151,14 @@ TEST_F(SensitivityMask, RightButtonEditsOnlyTheCurrentImageButSavesTheWholePlane
     std::memset(mask, 0, plane_size);
     std::memset(mask + 307200, 7, plane_size - 307200); // beyond the frame: must stay as it is
 
-    EXPECT_TRUE(edit_sensitivity_mask(MaskClick::RightDown, 300, 200));
+    EXPECT_TRUE(edit_sensitivity_mask(mask, altezza, larghezza, MaskClick::RightDown, 300, 200));
     EXPECT_EQ(first_mismatch(640, 0, 479, 0, 639, 1, 7), -1);
     EXPECT_TRUE(file_equals_plane());
 
     // A double-click arrives as press then double-click: sensitive first, insensitive at the end.
-    EXPECT_TRUE(edit_sensitivity_mask(MaskClick::RightDown, 300, 200));
-    EXPECT_TRUE(edit_sensitivity_mask(MaskClick::RightDoubleClick, 300, 200));
+    EXPECT_TRUE(edit_sensitivity_mask(mask, altezza, larghezza, MaskClick::RightDown, 300, 200));
+    EXPECT_TRUE(
+        edit_sensitivity_mask(mask, altezza, larghezza, MaskClick::RightDoubleClick, 300, 200));
     EXPECT_EQ(first_mismatch(640, 0, 479, 0, 639, 0, 7), -1);
     EXPECT_TRUE(file_equals_plane());
 }
@@ -166,15 +167,18 @@ TEST_F(SensitivityMask, LeftDoubleClickInItsDeliveryOrderLeavesTheCellSensitive)
 {
     frame(640, 480, 64);
     std::memset(mask, 1, plane_size);
-    EXPECT_TRUE(edit_sensitivity_mask(MaskClick::LeftDown, 10, 10)); // another cell, stays 0
-    EXPECT_TRUE(edit_sensitivity_mask(MaskClick::LeftDown, 100, 100));
-    EXPECT_TRUE(edit_sensitivity_mask(MaskClick::LeftDoubleClick, 100, 100));
+    EXPECT_TRUE(edit_sensitivity_mask(mask, altezza, larghezza, MaskClick::LeftDown, 10,
+                                      10)); // another cell, stays 0
+    EXPECT_TRUE(edit_sensitivity_mask(mask, altezza, larghezza, MaskClick::LeftDown, 100, 100));
+    EXPECT_TRUE(
+        edit_sensitivity_mask(mask, altezza, larghezza, MaskClick::LeftDoubleClick, 100, 100));
     EXPECT_EQ(first_mismatch(640, 0, 63, 0, 63, 0, 1), -1);
     EXPECT_TRUE(file_equals_plane());
 
     // A later brush size only changes later clicks.
     area_elementare_di_desensibilizzazione = 8;
-    EXPECT_TRUE(edit_sensitivity_mask(MaskClick::LeftDoubleClick, 10, 10)); // cell 8..15
+    EXPECT_TRUE(edit_sensitivity_mask(mask, altezza, larghezza, MaskClick::LeftDoubleClick, 10,
+                                      10)); // cell 8..15
     for (uint32_t row = 0; row < 64; ++row)
         for (uint32_t column = 0; column < 64; ++column) {
             const bool small_cell = row >= 8 && row < 16 && column >= 8 && column < 16;
@@ -187,9 +191,9 @@ TEST_F(SensitivityMask, FailedWriteKeepsTheEditInMemory)
     fs::remove_all("Resources_Archive");
     frame(640, 480, 64);
     std::memset(mask, 1, plane_size);
-    EXPECT_TRUE(edit_sensitivity_mask(MaskClick::LeftDown, 10, 10));
+    EXPECT_TRUE(edit_sensitivity_mask(mask, altezza, larghezza, MaskClick::LeftDown, 10, 10));
     EXPECT_EQ(first_mismatch(640, 0, 63, 0, 63, 0, 1), -1);
-    EXPECT_FALSE(write_sensitivity_mask(sensitive_pixels_path));
+    EXPECT_FALSE(write_sensitivity_mask(sensitive_pixels_path, mask));
 }
 
 // The fills on a small picture: 6 columns, 5 rows, in a buffer with a guard after the plane.
@@ -261,7 +265,7 @@ TEST_F(SensitivityMask, StartUpReadTakesTheFilesBytesUpToOnePlane)
                 .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
         std::memset(mask, 0, plane_size); // as at start-up
 
-        read_sensitivity_mask(sensitive_pixels_path);
+        read_sensitivity_mask(sensitive_pixels_path, mask);
         long wrong = -1;
         for (size_t p = 0; p < plane_size && wrong < 0; ++p) {
             const uint8_t expected = c.file_size < 0 ? 1 : p < bytes.size() ? bytes[p] : 0;

@@ -57,7 +57,7 @@ void analyse_armed_frame(void (*write_latest_image)())
     Elaborazione_Dei_Dati_Geometrici();
     Elaborazione_Dei_Dati_Cinematici();
     Archiviazione_Dei_Dati_Cinematici();
-    Sostituzione_Oppure_Aggiornamento_Dello_Sfondo();
+    Sostituzione_Oppure_Aggiornamento_Dello_Sfondo(enumerazione_delle_masse_intruse_corrente);
     if (write_latest_image != nullptr)
         write_latest_image();
     Marcatura_Dei_Pixel_Non_Sensibili(matrice_rgb_24bpp_originale,
