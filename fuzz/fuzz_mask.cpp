@@ -6,19 +6,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static MemoryFile file;
+    // Exactly one plane, so a write past it is caught.
+    static const std::unique_ptr<uint8_t[]> plane(new uint8_t[plane_size]);
     constexpr uint8_t guard = 0x5A;
     // The plane is large; only the part the input could reach and a margin after it are checked.
     const size_t used = std::min<size_t>(size, plane_size);
     const size_t margin = std::min<size_t>(plane_size - used, 4096);
-    std::memset(matrice_grayscale_dei_pixel_sensibili_8bpp, guard, used + margin);
-    read_sensitivity_mask(file.write(data, size));
-    FUZZ_CHECK(used == 0 ||
-               std::memcmp(matrice_grayscale_dei_pixel_sensibili_8bpp, data, used) == 0);
+    std::memset(plane.get(), guard, used + margin);
+    read_sensitivity_mask(file.write(data, size), plane.get());
+    FUZZ_CHECK(used == 0 || std::memcmp(plane.get(), data, used) == 0);
     for (size_t p = used; p < used + margin; ++p)
-        FUZZ_CHECK(matrice_grayscale_dei_pixel_sensibili_8bpp[p] == guard);
+        FUZZ_CHECK(plane.get()[p] == guard);
     return 0;
 }
