@@ -1,5 +1,7 @@
 // Speed of the analysis stages (smoothing, intruding pixels, background) on a generated scene,
 // each beside a memcpy of the frame buffer measured in the same run as the memory floor.
+#include "bench_support.h"
+
 #include "background.h"
 #include "box_filter.h"
 #include "frame_buffer.h"
@@ -73,35 +75,24 @@ void draw_scene(uint32_t width, uint32_t height, uint32_t frame)
         }
 }
 
-void filter_planes(uint32_t radius)
-{
-    Filtrazione_Della_Matrice_Grayscale(matrice_red_8bpp, matrice_red_filtrata_8bpp, altezza,
-                                        larghezza, radius);
-    Filtrazione_Della_Matrice_Grayscale(matrice_green_8bpp, matrice_green_filtrata_8bpp, altezza,
-                                        larghezza, radius);
-    Filtrazione_Della_Matrice_Grayscale(matrice_blue_8bpp, matrice_blue_filtrata_8bpp, altezza,
-                                        larghezza, radius);
-}
-
 // Background from frame 0, current filtered planes from frame 1, the top eighth insensitive.
 void prepare(uint32_t width, uint32_t height)
 {
-    for (const ParameterSlot &slot : parameter_slots)
-        *slot.value = slot.default_value;
+    use_default_parameters();
     larghezza = width;
     altezza = height;
     const uint32_t n = width * height;
     draw_scene(width, height, 0);
     Estrazione_Matrici_Red_Green_Blue_8bpp(matrice_rgb_24bpp_originale, matrice_red_8bpp,
                                            matrice_green_8bpp, matrice_blue_8bpp, height, width);
-    filter_planes(raggio_della_filtrazione_immagine);
+    smooth_colour_planes(raggio_della_filtrazione_immagine);
     std::memcpy(matrice_red_dello_sfondo_8bpp, matrice_red_filtrata_8bpp, n);
     std::memcpy(matrice_green_dello_sfondo_8bpp, matrice_green_filtrata_8bpp, n);
     std::memcpy(matrice_blue_dello_sfondo_8bpp, matrice_blue_filtrata_8bpp, n);
     draw_scene(width, height, 1);
     Estrazione_Matrici_Red_Green_Blue_8bpp(matrice_rgb_24bpp_originale, matrice_red_8bpp,
                                            matrice_green_8bpp, matrice_blue_8bpp, height, width);
-    filter_planes(raggio_della_filtrazione_immagine);
+    smooth_colour_planes(raggio_della_filtrazione_immagine);
     std::memset(matrice_grayscale_dei_pixel_sensibili_8bpp, 1, n);
     std::memset(matrice_grayscale_dei_pixel_sensibili_8bpp, 0, n / 8);
 }
@@ -123,7 +114,7 @@ void BM_Analysis_Filter(benchmark::State &state)
     prepare(uint32_t(state.range(0)), uint32_t(state.range(1)));
     const auto radius = uint32_t(state.range(2));
     for (auto _ : state) {
-        filter_planes(radius);
+        smooth_colour_planes(radius);
         benchmark::ClobberMemory();
     }
     report_against_floor(state);
@@ -186,27 +177,10 @@ void BM_Analysis_Replace(benchmark::State &state)
     report_against_floor(state);
 }
 
-constexpr int64_t sizes[3][2] = {{640, 480}, {1280, 720}, {1920, 1200}};
-
-void with_sizes(benchmark::internal::Benchmark *b, std::vector<int64_t> third = {})
-{
-    for (const auto &size : sizes) {
-        if (third.empty())
-            b->Args({size[0], size[1]});
-        for (int64_t value : third)
-            b->Args({size[0], size[1], value});
-    }
-    b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-}
-
-BENCHMARK(BM_Memcpy_Floor)->ArgNames({"w", "h"})->Apply([](auto *b) { with_sizes(b); });
-BENCHMARK(BM_Analysis_Filter)->ArgNames({"w", "h", "r"})->Apply([](auto *b) {
-    with_sizes(b, {2, 15});
-});
-BENCHMARK(BM_Analysis_Classify)->ArgNames({"w", "h", "T"})->Apply([](auto *b) {
-    with_sizes(b, {450, 100});
-});
-BENCHMARK(BM_Analysis_Adapt)->ArgNames({"w", "h"})->Apply([](auto *b) { with_sizes(b); });
-BENCHMARK(BM_Analysis_Replace)->ArgNames({"w", "h"})->Apply([](auto *b) { with_sizes(b); });
+BENCHMARK(BM_Memcpy_Floor)->Apply([](auto *b) { at_frame_sizes(b); });
+BENCHMARK(BM_Analysis_Filter)->Apply([](auto *b) { at_frame_sizes(b, "r", {2, 15}); });
+BENCHMARK(BM_Analysis_Classify)->Apply([](auto *b) { at_frame_sizes(b, "T", {450, 100}); });
+BENCHMARK(BM_Analysis_Adapt)->Apply([](auto *b) { at_frame_sizes(b); });
+BENCHMARK(BM_Analysis_Replace)->Apply([](auto *b) { at_frame_sizes(b); });
 
 } // namespace

@@ -1,5 +1,7 @@
 // Speed of one whole armed frame at each size: decoding the camera's JPEG, the analysis from
 // the plane split to the overlay, and writing the latest-image file.
+#include "bench_support.h"
+
 #include "frame_buffer.h"
 #include "frame_sequence.h"
 #include "mass_labelling.h"
@@ -16,12 +18,9 @@
 
 namespace {
 
-const std::string scratch_jpeg = "/tmp/orvex_bench_frame.jpg";
-
 void use_defaults()
 {
-    for (const auto &slot : parameter_slots)
-        *slot.value = slot.default_value;
+    use_default_parameters();
     std::fill_n(matrice_grayscale_dei_pixel_sensibili_8bpp, plane_size, uint8_t(1));
 }
 
@@ -52,8 +51,9 @@ void render(uint32_t width, uint32_t height, uint32_t step)
 std::vector<uint8_t> camera_jpeg(uint32_t width, uint32_t height)
 {
     render(width, height, 0);
-    Scrittura_Immagine_JPG(scratch_jpeg.c_str(), matrice_rgb_24bpp_originale);
-    std::ifstream in(scratch_jpeg, std::ios::binary);
+    const ScratchFile scratch;
+    Scrittura_Immagine_JPG(scratch.path(), matrice_rgb_24bpp_originale);
+    std::ifstream in(scratch.path(), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
@@ -114,21 +114,16 @@ void BM_Frame_MarkInsensitive(benchmark::State &state)
 void BM_Frame_WriteLatestImage(benchmark::State &state)
 {
     render(uint32_t(state.range(0)), uint32_t(state.range(1)), 0);
+    const ScratchFile scratch;
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            Scrittura_Immagine_JPG(scratch_jpeg.c_str(), matrice_rgb_24bpp_originale));
-    std::remove(scratch_jpeg.c_str());
+            Scrittura_Immagine_JPG(scratch.path(), matrice_rgb_24bpp_originale));
 }
 
-#define FRAME_SIZES Args({640, 480})->Args({1280, 720})->Args({1920, 1200})
-BENCHMARK(BM_Frame_DecodeJpeg)->FRAME_SIZES->ArgNames({"w", "h"})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Frame_ArmedAnalysis)->FRAME_SIZES->ArgNames({"w", "h"})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Frame_SplitPlanes)->FRAME_SIZES->ArgNames({"w", "h"})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Frame_MarkInsensitive)
-    ->FRAME_SIZES->ArgNames({"w", "h"})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Frame_WriteLatestImage)
-    ->FRAME_SIZES->ArgNames({"w", "h"})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame_DecodeJpeg)->Apply([](auto *b) { at_frame_sizes(b); });
+BENCHMARK(BM_Frame_ArmedAnalysis)->Apply([](auto *b) { at_frame_sizes(b); });
+BENCHMARK(BM_Frame_SplitPlanes)->Apply([](auto *b) { at_frame_sizes(b); });
+BENCHMARK(BM_Frame_MarkInsensitive)->Apply([](auto *b) { at_frame_sizes(b); });
+BENCHMARK(BM_Frame_WriteLatestImage)->Apply([](auto *b) { at_frame_sizes(b); });
 
 } // namespace

@@ -1,5 +1,7 @@
 // Speed of the mass stages: labelling with merging, geometry, tracking with the archive copy,
 // and the overlay, on intruding-pixel planes shaped like a few people plus scattered noise.
+#include "bench_support.h"
+
 #include "frame_buffer.h"
 #include "mass_geometry.h"
 #include "mass_labelling.h"
@@ -14,12 +16,6 @@
 #include <vector>
 
 namespace {
-
-void use_default_parameters()
-{
-    for (const ParameterSlot &slot : parameter_slots)
-        *slot.value = slot.default_value;
-}
 
 void add_ellipse(std::vector<uint8_t> &plane, uint32_t width, uint32_t height, double row,
                  double column, double half_height, double half_width, std::mt19937 &random)
@@ -81,22 +77,30 @@ void count_masses(benchmark::State &state)
     state.counters["masses"] = enumerazione_delle_masse_intruse_corrente;
 }
 
-// Labelling, merging and geometry; the intruding plane is consumed, so it is reloaded untimed.
+// Times `stages` on the scene; labelling consumes the intruding plane, so it is reloaded untimed.
+void run_on_scene(benchmark::State &state, const std::vector<uint8_t> &scene, void (*stages)())
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        load_scene(scene);
+        state.ResumeTiming();
+        stages();
+        benchmark::ClobberMemory();
+    }
+    count_masses(state);
+}
+
+// Labelling, merging and geometry.
 void BM_Tracking_Masses(benchmark::State &state)
 {
     use_default_parameters();
     larghezza = uint32_t(state.range(0));
     altezza = uint32_t(state.range(1));
     const std::vector<uint8_t> scene = people_scene(larghezza, altezza);
-    for (auto _ : state) {
-        state.PauseTiming();
-        load_scene(scene);
-        state.ResumeTiming();
+    run_on_scene(state, scene, [] {
         Elaborazione_Delle_Masse_Intruse();
         Elaborazione_Dei_Dati_Geometrici();
-        benchmark::ClobberMemory();
-    }
-    count_masses(state);
+    });
     size_t intruding = 0;
     for (uint8_t pixel : scene)
         intruding += pixel;
@@ -126,18 +130,13 @@ void BM_Tracking_FollowAndDraw(benchmark::State &state)
 void run_whole_group(benchmark::State &state, const std::vector<uint8_t> &scene)
 {
     enumerazione_delle_masse_intruse_archivio = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        load_scene(scene);
-        state.ResumeTiming();
+    run_on_scene(state, scene, [] {
         Elaborazione_Delle_Masse_Intruse();
         Elaborazione_Dei_Dati_Geometrici();
         Elaborazione_Dei_Dati_Cinematici();
         Archiviazione_Dei_Dati_Cinematici();
         Incastonatura_Dei_Dati_Cinematici(matrice_rgb_24bpp_originale, altezza, larghezza);
-        benchmark::ClobberMemory();
-    }
-    count_masses(state);
+    });
 }
 
 void BM_Tracking_WholeGroup(benchmark::State &state)
@@ -165,20 +164,10 @@ void BM_Tracking_WholeGroupFullPlane(benchmark::State &state)
     run_whole_group(state, std::vector<uint8_t>(plane_size, 1));
 }
 
-void frame_sizes(benchmark::internal::Benchmark *b)
-{
-    b->ArgNames({"w", "h"})->Args({640, 480})->Args({1280, 720})->Args({1920, 1200});
-    b->Unit(benchmark::kMillisecond);
-}
-
-BENCHMARK(BM_Tracking_Masses)->Apply(frame_sizes);
-BENCHMARK(BM_Tracking_FollowAndDraw)->Apply(frame_sizes);
-BENCHMARK(BM_Tracking_WholeGroup)->Apply(frame_sizes);
-BENCHMARK(BM_Tracking_WholeGroupManySeeds)
-    ->ArgName("grid")
-    ->Arg(16)
-    ->Arg(20)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Tracking_WholeGroupFullPlane)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tracking_Masses)->Apply([](auto *b) { at_frame_sizes(b); });
+BENCHMARK(BM_Tracking_FollowAndDraw)->Apply([](auto *b) { at_frame_sizes(b); });
+BENCHMARK(BM_Tracking_WholeGroup)->Apply([](auto *b) { at_frame_sizes(b); });
+BENCHMARK(BM_Tracking_WholeGroupManySeeds)->ArgName("grid")->Arg(16)->Arg(20)->Apply(repeated);
+BENCHMARK(BM_Tracking_WholeGroupFullPlane)->Apply(repeated);
 
 } // namespace

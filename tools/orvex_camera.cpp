@@ -37,6 +37,10 @@ constexpr const char *usage_text =
     "  --folder DIR         serve the .jpg files of DIR in name order, one per request, in turn\n"
     "  --status CODE        answer every request with this HTTP status and no picture\n"
     "  --time SECONDS       freeze the scene clock at this moment (repeatable pictures)\n"
+    "  --save DIR           serve nothing: write the scene's frames into DIR as\n"
+    "                       frame_0001.jpg, ..., from --time on (default 0), and end\n"
+    "  --frames N           how many frames --save writes (default 60)\n"
+    "  --rate R             frames per second of the scene's clock for --save (default 5)\n"
     "  --help               show this text\n"
     "\n"
     "The scene: a person walks across for about 30 s, first 3 s after start, then after\n"
@@ -61,6 +65,9 @@ struct Options {
     std::string folder;
     int status = 0;
     std::optional<double> frozen_time;
+    std::string save;
+    int frames = 60;
+    int rate = 5;
 };
 
 [[noreturn]] void fail_usage(const std::string &message)
@@ -116,6 +123,12 @@ Options parse_options(int argc, char **argv)
             if (value.empty() || *end != '\0' || !std::isfinite(t) || t < 0)
                 fail_usage("bad time: " + value);
             o.frozen_time = t;
+        } else if (arg == "--save") {
+            o.save = value;
+        } else if (arg == "--frames") {
+            o.frames = parse_int(value, "frame count", 1, 100000);
+        } else if (arg == "--rate") {
+            o.rate = parse_int(value, "rate", 1, 100);
         } else {
             fail_usage("unknown option: " + arg);
         }
@@ -342,11 +355,35 @@ std::vector<std::string> load_folder(const std::string &folder)
     return pictures;
 }
 
+// Writes the scene as a camera polled `rate` times a second would have served it.
+int save_frames(const Options &options)
+{
+    std::error_code error;
+    std::filesystem::create_directories(options.save, error);
+    const Scene scene(options.width, options.height);
+    std::vector<uint8_t> rgb;
+    for (int k = 0; k < options.frames; ++k) {
+        scene.render(options.frozen_time.value_or(0.0) + double(k) / options.rate, rgb);
+        const auto jpeg = encode_jpeg(rgb, options.width, options.height);
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame_%04d.jpg", k + 1);
+        std::ofstream out(options.save + name, std::ios::binary | std::ios::trunc);
+        if (!jpeg || !out.write(jpeg->data(), std::streamsize(jpeg->size())) || !out.flush()) {
+            std::fprintf(stderr, "orvex-camera: cannot write %s%s\n", options.save.c_str(), name);
+            return 1;
+        }
+    }
+    std::printf("%d frames written to %s\n", options.frames, options.save.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const Options options = parse_options(argc, argv);
+    if (!options.save.empty())
+        return save_frames(options);
 
     // Signals are taken by one thread with sigwait, so stopping never runs inside a handler.
     sigset_t stop_signals;

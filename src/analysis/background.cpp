@@ -13,10 +13,6 @@ uint32_t numero_di_frames_attualmente_elaborati = 0;
 
 namespace {
 
-// Modes 1 ... 10: seconds between replacements; modes 11 ... 18: percentage of adaptation.
-constexpr uint32_t replacement_seconds[10] = {3840, 1920, 960, 480, 240, 120, 60, 30, 15, 7};
-constexpr uint32_t adaptation_percent[8] = {1, 2, 3, 6, 12, 25, 50, 100};
-
 // For whole d in 0 ... 255 and whole P in 0 ... 100, ceil(d * P / 100.0) is (d * P + 99) / 100:
 // d * P is exact, and a quotient that is not whole lies at least 0.01 from the next integer.
 // x / 100 is (x * 5243) >> 19 for every x below 43,699 (here x <= 25,599), which lets the loop
@@ -113,10 +109,13 @@ void Adeguamento_Dello_Sfondo(uint8_t *matrice_red_dello_sfondo,
 
 void Sostituzione_Oppure_Aggiornamento_Dello_Sfondo(uint8_t masse_intruse_presenti)
 {
-    const uint32_t mode = sostituzione_oppure_aggiornamento_dello_sfondo;
-    if (mode >= 1 && mode <= 10) {
+    const uint32_t code = sostituzione_oppure_aggiornamento_dello_sfondo;
+    if (code < 1 || code > background_mode_count)
+        return; // any other mode leaves the background as it is
+    const BackgroundMode &mode = background_modes[code - 1];
+    if (mode.replace) {
         // Counted in 64 bits so that no stored frame rate can wrap the period.
-        const uint64_t period = uint64_t(frames_per_secondo) * replacement_seconds[mode - 1];
+        const uint64_t period = uint64_t(frames_per_secondo) * mode.amount;
         const uint64_t counted = numero_di_frames_attualmente_elaborati;
         if (counted < period)
             return;
@@ -127,11 +126,10 @@ void Sostituzione_Oppure_Aggiornamento_Dello_Sfondo(uint8_t masse_intruse_presen
             matrice_red_dello_sfondo_8bpp, matrice_green_dello_sfondo_8bpp,
             matrice_blue_dello_sfondo_8bpp, matrice_red_filtrata_8bpp, matrice_green_filtrata_8bpp,
             matrice_blue_filtrata_8bpp, altezza, larghezza, 0, altezza - 1, 0, larghezza - 1);
-    } else if (mode >= 11 && mode <= 18) {
+    } else {
         Adeguamento_Dello_Sfondo(matrice_red_dello_sfondo_8bpp, matrice_green_dello_sfondo_8bpp,
                                  matrice_blue_dello_sfondo_8bpp, matrice_red_filtrata_8bpp,
                                  matrice_green_filtrata_8bpp, matrice_blue_filtrata_8bpp, altezza,
-                                 larghezza, double(adaptation_percent[mode - 11]));
+                                 larghezza, double(mode.amount));
     }
-    // Any other mode leaves the background as it is.
 }

@@ -169,3 +169,13 @@ uint8_t Valore_Medio_Sul_Rettangolo(const uint8_t *matrice_del_supporto,
             sum += matrice_del_supporto[i * colonne_della_matrice + j];
     return uint8_t(sum / (w * h));
 }
+
+void smooth_colour_planes(uint32_t radius)
+{
+    Filtrazione_Della_Matrice_Grayscale(matrice_red_8bpp, matrice_red_filtrata_8bpp, altezza,
+                                        larghezza, radius);
+    Filtrazione_Della_Matrice_Grayscale(matrice_green_8bpp, matrice_green_filtrata_8bpp, altezza,
+                                        larghezza, radius);
+    Filtrazione_Della_Matrice_Grayscale(matrice_blue_8bpp, matrice_blue_filtrata_8bpp, altezza,
+                                        larghezza, radius);
+}

@@ -12,6 +12,9 @@ void Filtrazione_Della_Matrice_Grayscale(const uint8_t *matrice_da_filtrare,
                                          uint32_t colonne_della_matrice,
                                          uint32_t raggio_della_filtrazione);
 
+// The three colour planes of the frame into their filtered planes, at the frame's size.
+void smooth_colour_planes(uint32_t radius);
+
 // Truncated mean of the rectangle with inclusive bounds; the rectangle must lie inside the
 // plane, minimum <= maximum in both directions.
 uint8_t Valore_Medio_Sul_Rettangolo(const uint8_t *matrice_del_supporto,

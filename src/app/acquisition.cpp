@@ -17,14 +17,13 @@
 
 extern char **environ;
 
-char array_della_http_web_request[500];
-char array_della_username[500];
-char array_della_password[500];
+char array_della_http_web_request[text_line_size];
+char array_della_username[text_line_size];
+char array_della_password[text_line_size];
 uint8_t username_and_password = 1;
+volatile std::sig_atomic_t stop_requested = 0;
 
 namespace {
-
-constexpr const char *device_lost_script = "Resources_Archive/Device_Lost.bat";
 
 // No camera snapshot comes near this; a body that does is refused rather than held.
 constexpr size_t max_body_size = 64u << 20;
@@ -44,8 +43,24 @@ size_t keep_body(char *data, size_t size, size_t count, void *)
     return n;
 }
 
-// Copies `text` without its line end and surrounding white space.
-void trimmed(const char *text, char (&out)[500])
+// Called by libcurl while it waits for the camera; a non-zero result abandons the transfer.
+int abandon_when_stopping(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return stop_requested != 0;
+}
+
+// Copies `text` without its line end (CR, LF): a password may begin or end with spaces.
+void without_line_end(const char *text, char (&out)[text_line_size])
+{
+    size_t end = strnlen(text, sizeof out - 1);
+    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r'))
+        --end;
+    std::memcpy(out, text, end);
+    out[end] = '\0';
+}
+
+// Copies `text` without its line end and surrounding white space, which no URL holds.
+void trimmed(const char *text, char (&out)[text_line_size])
 {
     size_t first = 0;
     size_t end = strnlen(text, sizeof out - 1);
@@ -57,11 +72,13 @@ void trimmed(const char *text, char (&out)[500])
     out[end - first] = '\0';
 }
 
+CURL *handle = nullptr;
+
 CURL *camera()
 {
-    static CURL *const handle = [] {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        CURL *h = curl_easy_init();
+    if (handle == nullptr) {
+        static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        CURL *const h = initialised ? curl_easy_init() : nullptr;
         if (h == nullptr)
             return h;
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L); // time-outs must not rely on SIGALRM
@@ -70,12 +87,27 @@ CURL *camera()
         curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, keep_body);
-        return h;
-    }();
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, abandon_when_stopping);
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        // Verification stays on whatever the certificate file says.
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (::access(camera_certificate_path, F_OK) == 0) {
+            curl_easy_setopt(h, CURLOPT_CAINFO, camera_certificate_path);
+            curl_easy_setopt(h, CURLOPT_CAPATH, nullptr); // the system's authorities no more
+        }
+        handle = h;
+    }
     return handle;
 }
 
 } // namespace
+
+void close_camera_connection()
+{
+    curl_easy_cleanup(handle);
+    handle = nullptr;
+}
 
 void set_acquisition_timeouts(long connect_ms, long request_ms)
 {
@@ -83,17 +115,17 @@ void set_acquisition_timeouts(long connect_ms, long request_ms)
     request_timeout = request_ms;
 }
 
-void acquire_frame()
+bool acquire_frame()
 {
     CURL *const handle = camera();
     if (handle == nullptr)
         device_lost();
-    static char url[500], username[500], password[500];
+    static char url[text_line_size], username[text_line_size], password[text_line_size];
     trimmed(array_della_http_web_request, url);
     curl_easy_setopt(handle, CURLOPT_URL, url);
     if (username_and_password != 0) {
-        trimmed(array_della_username, username);
-        trimmed(array_della_password, password);
+        without_line_end(array_della_username, username);
+        without_line_end(array_della_password, password);
         curl_easy_setopt(handle, CURLOPT_USERNAME, username);
         curl_easy_setopt(handle, CURLOPT_PASSWORD, password);
         curl_easy_setopt(handle, CURLOPT_HTTPAUTH, CURLAUTH_ANY); // Basic or Digest, as asked
@@ -107,7 +139,11 @@ void acquire_frame()
 
     body.clear();
     long status = 0;
-    if (curl_easy_perform(handle) != CURLE_OK ||
+    const CURLcode result = curl_easy_perform(handle);
+    // A stop asked for while the camera kept us waiting is no lost camera.
+    if (stop_requested != 0)
+        return false;
+    if (result != CURLE_OK ||
         curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status >= 400)
         device_lost();
 
@@ -116,12 +152,13 @@ void acquire_frame()
         device_lost();
     altezza = rows;
     larghezza = columns;
+    return true;
 }
 
 void device_lost()
 {
     // A missing script starts nothing; the process ends with 1 all the same.
-    if (::access(device_lost_script, F_OK) == 0) {
+    if (::access(device_lost_script_path, F_OK) == 0) {
         posix_spawnattr_t attributes;
         posix_spawn_file_actions_t actions;
         posix_spawnattr_init(&attributes);
@@ -130,7 +167,7 @@ void device_lost()
         posix_spawn_file_actions_addclosefrom_np(&actions, 3); // only the standard streams go on
         // posix_spawn takes non-const arguments but never writes them.
         char *const arguments[] = {const_cast<char *>("/bin/sh"),
-                                   const_cast<char *>(device_lost_script), nullptr};
+                                   const_cast<char *>(device_lost_script_path), nullptr};
         pid_t child = 0;
         posix_spawn(&child, "/bin/sh", &actions, &attributes, arguments, environ);
     }

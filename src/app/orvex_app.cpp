@@ -1,7 +1,9 @@
 // The application object: Qt's application plus the one modal dialog. A termination request
-// (SIGTERM, SIGINT) closes the dialog the way "Chiudi" does, so a service manager stops it cleanly.
+// (SIGTERM, SIGINT, SIGHUP) closes the dialog the way "Chiudi" does, so a service manager stops
+// it cleanly, even while a camera request keeps the cycle waiting.
 #include "orvex_app.h"
 
+#include "acquisition.h"
 #include "orvex_dlg.h"
 
 #include <QSocketNotifier>
@@ -17,6 +19,7 @@ int termination_pipe[2] = {-1, -1};
 
 void on_termination_signal(int)
 {
+    stop_requested = 1; // abandons a camera request under way
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(termination_pipe[1], &byte, 1);
 }
@@ -47,6 +50,7 @@ int COrvexApp::InitInstance()
         sigemptyset(&action.sa_mask);
         sigaction(SIGTERM, &action, nullptr);
         sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGHUP, &action, nullptr);
     }
 
     dialog.DoModal();

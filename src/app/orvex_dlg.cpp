@@ -6,6 +6,7 @@
 #include "acquisition.h"
 #include "archive_trimming.h"
 #include "atomic_file.h"
+#include "control_ids.h"
 #include "cycle_log.h"
 #include "dialog_units.h"
 #include "display.h"
@@ -15,6 +16,7 @@
 #include "parameter_lists.h"
 #include "parameters.h"
 #include "picture_files.h"
+#include "resources_archive.h"
 #include "sensitivity_mask.h"
 
 #include <QApplication>
@@ -27,76 +29,132 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 uint32_t allarme_attivato = 0;
 uint32_t iterazioni_complessive_della_funzione_timer = 0;
 
 namespace {
 
-const char *const parameter_file = "Resources_Archive/Combo_Box_Parameters.bin";
-
 enum class Kind { Group, List, Button };
 
-struct TemplateItem {
+// One row a control, in tab order: its id, kind, rectangle in dialog units and caption; a list's
+// bound member text, its selection handler and its places in the data exchange and in the
+// arming/disarming switch (1 first); a button's click handler.
+struct ControlRow {
     int id;
     Kind kind;
-    int x, y, width, height; // dialog units
+    int x, y, width, height;
     const char *caption;
+    QString COrvexDlg::*member;
+    void (COrvexDlg::*handler)();
+    int exchange_place, switching_place;
 };
 
-// The layout in tab order.
-const TemplateItem dialog_template[] = {
-    {-1, Kind::Group, 440, 11, 204, 107, "Elaborazione immagine digitale"},
-    {1022, Kind::List, 446, 21, 192, 30, ""},
-    {1006, Kind::List, 446, 37, 192, 30, ""},
-    {1000, Kind::List, 446, 53, 192, 30, ""},
-    {1019, Kind::List, 446, 69, 192, 30, ""},
-    {1020, Kind::List, 446, 85, 192, 30, ""},
-    {1021, Kind::List, 446, 101, 192, 30, ""},
-    {-1, Kind::Group, 440, 126, 204, 75, "Tracciamento intruso"},
-    {1002, Kind::List, 446, 136, 192, 12, ""},
-    {1004, Kind::List, 446, 152, 192, 30, ""},
-    {1005, Kind::List, 446, 168, 192, 30, ""},
-    {1011, Kind::List, 446, 184, 192, 30, ""},
-    {-1, Kind::Group, 440, 209, 204, 91, "Dimensioni e densit\u00e0 di allarme"},
-    {1017, Kind::List, 446, 219, 192, 30, ""},
-    {1007, Kind::List, 446, 235, 192, 30, ""},
-    {1018, Kind::List, 446, 251, 192, 30, ""},
-    {1008, Kind::List, 446, 267, 192, 30, ""},
-    {1023, Kind::List, 446, 283, 192, 30, ""},
-    {-1, Kind::Group, 13, 304, 204, 43, "Gestione automatica dei ritardi"},
-    {1012, Kind::List, 19, 314, 192, 12, ""},
-    {1013, Kind::List, 19, 330, 192, 30, ""},
-    {-1, Kind::Group, 230, 304, 204, 43, "Pennello ed archivio immagini"},
-    {1009, Kind::List, 236, 314, 192, 30, ""},
-    {1010, Kind::List, 236, 330, 192, 30, ""},
-    {1014, Kind::Button, 446, 312, 192, 18, "Disattivazione allarme"},
-    {1016, Kind::Button, 500, 330, 84, 18, "Chiudi"},
-    {1015, Kind::Button, 446, 312, 192, 18, "Attivazione allarme"},
+// Caption, member and handler of each kind of control.
+#define GROUP(caption) caption, nullptr, nullptr
+#define LIST_OF(name) nullptr, &COrvexDlg::m_##name, &COrvexDlg::OnCbnSelchange##name
+#define BUTTON(caption, handler) caption, nullptr, &COrvexDlg::handler
+// clang-format off
+const ControlRow dialog_controls[] = {
+    {IDC_STATIC, Kind::Group, 440, 11, 204, 107,
+     GROUP("Elaborazione immagine digitale"), 0, 0},
+    {IDC_SOSTITUZIONE_OPPURE_AGGIORNAMENTO_DELLO_SFONDO, Kind::List, 446, 21, 192, 30,
+     LIST_OF(SostituzioneOppureAggiornamentoDelloSfondo), 18, 1},
+    {IDC_FRAMES_PER_SECONDO, Kind::List, 446, 37, 192, 30,
+     LIST_OF(FramesPerSecondo), 1, 2},
+    {IDC_RAGGIO_DELLA_FILTRAZIONE_IMMAGINE, Kind::List, 446, 53, 192, 30,
+     LIST_OF(RaggioDellaFiltrazioneImmagine), 2, 3},
+    {IDC_MAGNITUDINE_RGB_DI_SOGLIA, Kind::List, 446, 69, 192, 30,
+     LIST_OF(MagnitudineRgbDiSoglia), 15, 4},
+    {IDC_VARIAZIONE_ANGOLARE_RGB_SOSPETTA, Kind::List, 446, 85, 192, 30,
+     LIST_OF(VariazioneAngolareRgbSospetta), 16, 5},
+    {IDC_VARIAZIONE_MODULARE_RGB_SOSPETTA, Kind::List, 446, 101, 192, 30,
+     LIST_OF(VariazioneModulareRgbSospetta), 17, 6},
+    {IDC_STATIC, Kind::Group, 440, 126, 204, 75,
+     GROUP("Tracciamento intruso"), 0, 0},
+    {IDC_TRACCIAMENTI_CONSECUTIVI_VALIDANTI, Kind::List, 446, 136, 192, 12,
+     LIST_OF(TracciamentiConsecutiviValidanti), 3, 7},
+    {IDC_SPOSTAMENTO_VERTICALE_COMPATIBILE, Kind::List, 446, 152, 192, 30,
+     LIST_OF(SpostamentoVerticaleCompatibile), 4, 8},
+    {IDC_SPOSTAMENTO_ORIZZONTALE_COMPATIBILE, Kind::List, 446, 168, 192, 30,
+     LIST_OF(SpostamentoOrizzontaleCompatibile), 5, 9},
+    {IDC_DISTANZA_DI_CLUSTERING, Kind::List, 446, 184, 192, 30,
+     LIST_OF(DistanzaDiClustering), 6, 10},
+    {IDC_STATIC, Kind::Group, 440, 209, 204, 91,
+     GROUP("Dimensioni e densit\u00e0 di allarme"), 0, 0},
+    {IDC_ALTEZZA_MINIMA_DEGLI_OGGETTI_INTRUSI, Kind::List, 446, 219, 192, 30,
+     LIST_OF(AltezzaMinimaDegliOggettiIntrusi), 13, 11},
+    {IDC_ALTEZZA_MASSIMA_DEGLI_OGGETTI_INTRUSI, Kind::List, 446, 235, 192, 30,
+     LIST_OF(AltezzaMassimaDegliOggettiIntrusi), 7, 12},
+    {IDC_LARGHEZZA_MINIMA_DEGLI_OGGETTI_INTRUSI, Kind::List, 446, 251, 192, 30,
+     LIST_OF(LarghezzaMinimaDegliOggettiIntrusi), 14, 13},
+    {IDC_LARGHEZZA_MASSIMA_DEGLI_OGGETTI_INTRUSI, Kind::List, 446, 267, 192, 30,
+     LIST_OF(LarghezzaMassimaDegliOggettiIntrusi), 8, 14},
+    {IDC_DENSITA_MINIMA_DEGLI_OGGETTI_INTRUSI, Kind::List, 446, 283, 192, 30,
+     LIST_OF(DensitaMinimaDegliOggettiIntrusi), 19, 15},
+    {IDC_STATIC, Kind::Group, 13, 304, 204, 43,
+     GROUP("Gestione automatica dei ritardi"), 0, 0},
+    {IDC_ATTIVAZIONE_INIZIALE, Kind::List, 19, 314, 192, 12,
+     LIST_OF(AttivazioneIniziale), 11, 18},
+    {IDC_ATTIVAZIONE_CONSECUTIVO, Kind::List, 19, 330, 192, 30,
+     LIST_OF(AttivazioneConsecutivo), 12, 19},
+    {IDC_STATIC, Kind::Group, 230, 304, 204, 43,
+     GROUP("Pennello ed archivio immagini"), 0, 0},
+    {IDC_AREA_ELEMENTARE_DI_DESENSIBILIZZAZIONE, Kind::List, 236, 314, 192, 30,
+     LIST_OF(AreaElementareDiDesensibilizzazione), 9, 16},
+    {IDC_NUMERO_MASSIMO_DI_IMMAGINI_ARCHIVIATE, Kind::List, 236, 330, 192, 30,
+     LIST_OF(NumeroMassimoDiImmaginiArchiviate), 10, 17},
+    {IDC_DISATTIVAZIONE_ALLARME, Kind::Button, 446, 312, 192, 18,
+     BUTTON("Disattivazione allarme", OnBnClickedDisattivazioneAllarme), 0, 0},
+    {IDC_CHIUDI_FINESTRA, Kind::Button, 500, 330, 84, 18,
+     BUTTON("Chiudi", OnBnClickedChiudiFinestra), 0, 0},
+    {IDC_ATTIVAZIONE_ALLARME, Kind::Button, 446, 312, 192, 18,
+     BUTTON("Attivazione allarme", OnBnClickedAttivazioneAllarme), 0, 0},
 };
+// clang-format on
+#undef GROUP
+#undef LIST_OF
+#undef BUTTON
 
 // A closed drop-down list is one line high whatever its dropped height in the layout.
 constexpr int closed_list_height = 21;
 
-// The lists in the order arming and disarming switch them.
-const int switching_order[] = {1022, 1006, 1000, 1019, 1020, 1021, 1002, 1004, 1005, 1011,
-                               1017, 1007, 1018, 1008, 1023, 1009, 1010, 1012, 1013};
+// The rows of the lists, ordered by one of their places.
+std::vector<const ControlRow *> lists_by(int ControlRow::*place)
+{
+    std::vector<const ControlRow *> rows;
+    for (const ControlRow &row : dialog_controls)
+        if (row.kind == Kind::List)
+            rows.push_back(&row);
+    std::sort(rows.begin(), rows.end(),
+              [place](const ControlRow *a, const ControlRow *b) { return a->*place < b->*place; });
+    return rows;
+}
 
-// The lists in the order the data exchange binds them.
-const int exchange_order[] = {1006, 1000, 1002, 1004, 1005, 1011, 1007, 1008, 1009, 1010,
-                              1012, 1013, 1017, 1018, 1019, 1020, 1021, 1022, 1023};
+const ControlRow *row_of(int control_id)
+{
+    for (const ControlRow &row : dialog_controls)
+        if (row.id == control_id && row.id != IDC_STATIC)
+            return &row;
+    return nullptr;
+}
 
-// Reads the first line of a text file as a 500-byte line buffer would hold it. Returns false
-// when the file cannot be opened, holds nothing, or its line starts with NUL or a space.
-bool read_first_line(const char *path, char (&buffer)[500])
+// Reads the first line of a text file as the line buffer holds it, without the UTF-8
+// byte-order mark some editors put first. Returns false when the file cannot be opened, holds
+// nothing, or its line starts with NUL or a space.
+bool read_first_line(const char *path, char (&buffer)[text_line_size])
 {
     std::FILE *file = std::fopen(path, "r");
     if (file == nullptr)
         return false;
     const bool read = std::fgets(buffer, sizeof buffer, file) != nullptr;
     std::fclose(file);
+    if (read && std::strncmp(buffer, "\xEF\xBB\xBF", 3) == 0)
+        std::memmove(buffer, buffer + 3, std::strlen(buffer + 3) + 1);
     return read && buffer[0] != '\0' && buffer[0] != ' ';
 }
 
@@ -139,7 +197,7 @@ void COrvexDlg::create_controls()
     setFont(font);
 
     QWidget *previous = nullptr;
-    for (const TemplateItem &item : dialog_template) {
+    for (const ControlRow &item : dialog_controls) {
         QWidget *widget = nullptr;
         QRect geometry = dlu_rect(item.x, item.y, item.width, item.height);
         switch (item.kind) {
@@ -154,8 +212,9 @@ void COrvexDlg::create_controls()
             if (const ParameterList *values = parameter_list(item.id))
                 for (const ParameterListItem &entry : values->items)
                     list->addItem(QString::fromStdString(entry.text));
-            const int id = item.id;
-            connect(list, &QComboBox::activated, this, [this, id](int) { on_list_selection(id); });
+            const auto handler = item.handler;
+            connect(list, &QComboBox::activated, this,
+                    [this, handler](int) { (this->*handler)(); });
             geometry.setHeight(closed_list_height);
             widget = list;
             break;
@@ -165,6 +224,8 @@ void COrvexDlg::create_controls()
             button->setAutoDefault(false);
             button->setDefault(false);
             button->setFocusPolicy(Qt::StrongFocus);
+            const auto handler = item.handler;
+            connect(button, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
             widget = button;
             break;
         }
@@ -178,14 +239,7 @@ void COrvexDlg::create_controls()
         }
     }
 
-    auto *close_button = static_cast<QPushButton *>(GetDlgItem(1016));
-    auto *disarm = static_cast<QPushButton *>(GetDlgItem(1014));
-    auto *arm = static_cast<QPushButton *>(GetDlgItem(1015));
-    connect(close_button, &QPushButton::clicked, this, [this] { OnBnClickedChiudiFinestra(); });
-    connect(disarm, &QPushButton::clicked, this, [this] { OnBnClickedDisattivazioneAllarme(); });
-    connect(arm, &QPushButton::clicked, this, [this] { OnBnClickedAttivazioneAllarme(); });
-
-    // Return and Escape never reach the dialog or its controls.
+    // Return and Escape never reach the dialog, its controls or an open list.
     qApp->installEventFilter(this);
 }
 
@@ -219,55 +273,15 @@ int COrvexDlg::timer_period(int id) const { return id == frame_timer_id ? frame_
 
 QString *COrvexDlg::member_for(int control_id)
 {
-    switch (control_id) {
-    case 1000:
-        return &m_RaggioDellaFiltrazioneImmagine;
-    case 1002:
-        return &m_TracciamentiConsecutiviValidanti;
-    case 1004:
-        return &m_SpostamentoVerticaleCompatibile;
-    case 1005:
-        return &m_SpostamentoOrizzontaleCompatibile;
-    case 1006:
-        return &m_FramesPerSecondo;
-    case 1007:
-        return &m_AltezzaMassimaDegliOggettiIntrusi;
-    case 1008:
-        return &m_LarghezzaMassimaDegliOggettiIntrusi;
-    case 1009:
-        return &m_AreaElementareDiDesensibilizzazione;
-    case 1010:
-        return &m_NumeroMassimoDiImmaginiArchiviate;
-    case 1011:
-        return &m_DistanzaDiClustering;
-    case 1012:
-        return &m_AttivazioneIniziale;
-    case 1013:
-        return &m_AttivazioneConsecutivo;
-    case 1017:
-        return &m_AltezzaMinimaDegliOggettiIntrusi;
-    case 1018:
-        return &m_LarghezzaMinimaDegliOggettiIntrusi;
-    case 1019:
-        return &m_MagnitudineRgbDiSoglia;
-    case 1020:
-        return &m_VariazioneAngolareRgbSospetta;
-    case 1021:
-        return &m_VariazioneModulareRgbSospetta;
-    case 1022:
-        return &m_SostituzioneOppureAggiornamentoDelloSfondo;
-    case 1023:
-        return &m_DensitaMinimaDegliOggettiIntrusi;
-    default:
-        return nullptr;
-    }
+    const ControlRow *row = row_of(control_id);
+    return row != nullptr && row->member != nullptr ? &(this->*row->member) : nullptr;
 }
 
 void COrvexDlg::DoDataExchange(bool from_controls)
 {
-    for (int id : exchange_order) {
-        auto *list = static_cast<QComboBox *>(GetDlgItem(id));
-        QString *member = member_for(id);
+    for (const ControlRow *row : lists_by(&ControlRow::exchange_place)) {
+        auto *list = static_cast<QComboBox *>(GetDlgItem(row->id));
+        QString *member = &(this->*row->member);
         if (from_controls) {
             *member = list->currentText();
             continue;
@@ -301,18 +315,18 @@ bool COrvexDlg::OnInitDialog()
     setWindowIcon(m_hIcon);
     setWindowState(windowState() | Qt::WindowMinimized);
 
-    GetDlgItem(1014)->hide();
+    GetDlgItem(IDC_DISATTIVAZIONE_ALLARME)->hide();
 
-    Lettura_Immagine_JPG("Resources_Archive/Connecting.jpg", matrice_rgb_24bpp_originale);
-    Lettura_Dei_Parametri(parameter_file);
+    Lettura_Immagine_JPG(connecting_picture_path, matrice_rgb_24bpp_originale);
+    Lettura_Dei_Parametri(parameter_file_path);
     read_sensitivity_mask(sensitive_pixels_path, matrice_grayscale_dei_pixel_sensibili_8bpp);
 
-    if (!read_first_line("Resources_Archive/Http_Web_Request.txt", array_della_http_web_request))
+    if (!read_first_line(url_file_path, array_della_http_web_request))
         std::_Exit(1);
     // Both credential files are read; either one failing sends no credentials.
-    if (!read_first_line("Resources_Archive/Username.txt", array_della_username))
+    if (!read_first_line(username_file_path, array_della_username))
         username_and_password = 0;
-    if (!read_first_line("Resources_Archive/Password.txt", array_della_password))
+    if (!read_first_line(password_file_path, array_della_password))
         username_and_password = 0;
 
     for (const ParameterList &list : parameter_lists())
@@ -320,7 +334,7 @@ bool COrvexDlg::OnInitDialog()
 
     SetTimer(frame_timer_id, 1000 / frames_per_secondo);
     UpdateData(false);
-    if (QWidget *first = GetDlgItem(1022))
+    if (QWidget *first = GetDlgItem(IDC_SOSTITUZIONE_OPPURE_AGGIORNAMENTO_DELLO_SFONDO))
         first->setFocus();
     return true;
 }
@@ -353,7 +367,9 @@ void COrvexDlg::OnTimer(unsigned)
 {
     const int64_t start_us = cycle_clock_us();
     ++iterazioni_complessive_della_funzione_timer;
-    if (iterazioni_complessive_della_funzione_timer == frames_per_secondo * attivazione_iniziale)
+    // In 64 bits: a delay from the file could wrap the product round to an early tick.
+    if (iterazioni_complessive_della_funzione_timer ==
+        uint64_t(frames_per_secondo) * attivazione_iniziale)
         OnBnClickedAttivazioneAllarme();
     Cattura_Elaborazione_Visualizzazione(this);
     log_cycle(start_us, cycle_clock_us(), allarme_attivato, larghezza, altezza);
@@ -361,11 +377,11 @@ void COrvexDlg::OnTimer(unsigned)
 
 void Cattura_Elaborazione_Visualizzazione(QWidget *puntatore_di_finestra)
 {
-    acquire_frame();
+    if (!acquire_frame())
+        return; // the program is ending
     if (allarme_attivato != 0) {
-        analyse_armed_frame([] {
-            Scrittura_Immagine_JPG("Resources_Archive/Last_Image.jpg", matrice_rgb_24bpp_originale);
-        });
+        analyse_armed_frame(
+            [] { Scrittura_Immagine_JPG(last_image_path, matrice_rgb_24bpp_originale); });
     } else {
         analyse_disarmed_frame();
     }
@@ -395,8 +411,8 @@ void COrvexDlg::closeEvent(QCloseEvent *event)
 
 void COrvexDlg::set_lists_enabled(bool enabled)
 {
-    for (int id : switching_order)
-        GetDlgItem(id)->setEnabled(enabled);
+    for (const ControlRow *row : lists_by(&ControlRow::switching_place))
+        GetDlgItem(row->id)->setEnabled(enabled);
 }
 
 void COrvexDlg::OnBnClickedAttivazioneAllarme()
@@ -405,8 +421,8 @@ void COrvexDlg::OnBnClickedAttivazioneAllarme()
     enumerazione_delle_masse_intruse_archivio = 0;
     allarme_attivato = 1;
     set_lists_enabled(false);
-    GetDlgItem(1014)->show();
-    GetDlgItem(1015)->hide();
+    GetDlgItem(IDC_DISATTIVAZIONE_ALLARME)->show();
+    GetDlgItem(IDC_ATTIVAZIONE_ALLARME)->hide();
 }
 
 void COrvexDlg::OnBnClickedDisattivazioneAllarme()
@@ -414,16 +430,16 @@ void COrvexDlg::OnBnClickedDisattivazioneAllarme()
     numero_massimo_di_immagini_archiviate_precedente = numero_massimo_di_immagini_archiviate;
     allarme_attivato = 0;
     set_lists_enabled(true);
-    GetDlgItem(1015)->show();
-    GetDlgItem(1014)->hide();
+    GetDlgItem(IDC_ATTIVAZIONE_ALLARME)->show();
+    GetDlgItem(IDC_DISATTIVAZIONE_ALLARME)->hide();
 }
 
 void COrvexDlg::on_list_selection(int control_id)
 {
     UpdateData(true);
     apply_text(*parameter_list(control_id), member_for(control_id)->toStdString());
-    Scrittura_Dei_Parametri(parameter_file);
-    if (control_id == 1006) {
+    Scrittura_Dei_Parametri(parameter_file_path);
+    if (control_id == IDC_FRAMES_PER_SECONDO) {
         KillTimer(frame_timer_id);
         SetTimer(frame_timer_id, 1000 / frames_per_secondo);
     }
@@ -431,26 +447,74 @@ void COrvexDlg::on_list_selection(int control_id)
 
 void COrvexDlg::OnCbnSelchangeSostituzioneOppureAggiornamentoDelloSfondo()
 {
-    on_list_selection(1022);
+    on_list_selection(IDC_SOSTITUZIONE_OPPURE_AGGIORNAMENTO_DELLO_SFONDO);
 }
-void COrvexDlg::OnCbnSelchangeFramesPerSecondo() { on_list_selection(1006); }
-void COrvexDlg::OnCbnSelchangeRaggioDellaFiltrazioneImmagine() { on_list_selection(1000); }
-void COrvexDlg::OnCbnSelchangeMagnitudineRgbDiSoglia() { on_list_selection(1019); }
-void COrvexDlg::OnCbnSelchangeVariazioneAngolareRgbSospetta() { on_list_selection(1020); }
-void COrvexDlg::OnCbnSelchangeVariazioneModulareRgbSospetta() { on_list_selection(1021); }
-void COrvexDlg::OnCbnSelchangeTracciamentiConsecutiviValidanti() { on_list_selection(1002); }
-void COrvexDlg::OnCbnSelchangeSpostamentoVerticaleCompatibile() { on_list_selection(1004); }
-void COrvexDlg::OnCbnSelchangeSpostamentoOrizzontaleCompatibile() { on_list_selection(1005); }
-void COrvexDlg::OnCbnSelchangeDistanzaDiClustering() { on_list_selection(1011); }
-void COrvexDlg::OnCbnSelchangeAltezzaMinimaDegliOggettiIntrusi() { on_list_selection(1017); }
-void COrvexDlg::OnCbnSelchangeAltezzaMassimaDegliOggettiIntrusi() { on_list_selection(1007); }
-void COrvexDlg::OnCbnSelchangeLarghezzaMinimaDegliOggettiIntrusi() { on_list_selection(1018); }
-void COrvexDlg::OnCbnSelchangeLarghezzaMassimaDegliOggettiIntrusi() { on_list_selection(1008); }
-void COrvexDlg::OnCbnSelchangeDensitaMinimaDegliOggettiIntrusi() { on_list_selection(1023); }
-void COrvexDlg::OnCbnSelchangeAttivazioneIniziale() { on_list_selection(1012); }
-void COrvexDlg::OnCbnSelchangeAttivazioneConsecutivo() { on_list_selection(1013); }
-void COrvexDlg::OnCbnSelchangeAreaElementareDiDesensibilizzazione() { on_list_selection(1009); }
-void COrvexDlg::OnCbnSelchangeNumeroMassimoDiImmaginiArchiviate() { on_list_selection(1010); }
+void COrvexDlg::OnCbnSelchangeFramesPerSecondo() { on_list_selection(IDC_FRAMES_PER_SECONDO); }
+void COrvexDlg::OnCbnSelchangeRaggioDellaFiltrazioneImmagine()
+{
+    on_list_selection(IDC_RAGGIO_DELLA_FILTRAZIONE_IMMAGINE);
+}
+void COrvexDlg::OnCbnSelchangeMagnitudineRgbDiSoglia()
+{
+    on_list_selection(IDC_MAGNITUDINE_RGB_DI_SOGLIA);
+}
+void COrvexDlg::OnCbnSelchangeVariazioneAngolareRgbSospetta()
+{
+    on_list_selection(IDC_VARIAZIONE_ANGOLARE_RGB_SOSPETTA);
+}
+void COrvexDlg::OnCbnSelchangeVariazioneModulareRgbSospetta()
+{
+    on_list_selection(IDC_VARIAZIONE_MODULARE_RGB_SOSPETTA);
+}
+void COrvexDlg::OnCbnSelchangeTracciamentiConsecutiviValidanti()
+{
+    on_list_selection(IDC_TRACCIAMENTI_CONSECUTIVI_VALIDANTI);
+}
+void COrvexDlg::OnCbnSelchangeSpostamentoVerticaleCompatibile()
+{
+    on_list_selection(IDC_SPOSTAMENTO_VERTICALE_COMPATIBILE);
+}
+void COrvexDlg::OnCbnSelchangeSpostamentoOrizzontaleCompatibile()
+{
+    on_list_selection(IDC_SPOSTAMENTO_ORIZZONTALE_COMPATIBILE);
+}
+void COrvexDlg::OnCbnSelchangeDistanzaDiClustering()
+{
+    on_list_selection(IDC_DISTANZA_DI_CLUSTERING);
+}
+void COrvexDlg::OnCbnSelchangeAltezzaMinimaDegliOggettiIntrusi()
+{
+    on_list_selection(IDC_ALTEZZA_MINIMA_DEGLI_OGGETTI_INTRUSI);
+}
+void COrvexDlg::OnCbnSelchangeAltezzaMassimaDegliOggettiIntrusi()
+{
+    on_list_selection(IDC_ALTEZZA_MASSIMA_DEGLI_OGGETTI_INTRUSI);
+}
+void COrvexDlg::OnCbnSelchangeLarghezzaMinimaDegliOggettiIntrusi()
+{
+    on_list_selection(IDC_LARGHEZZA_MINIMA_DEGLI_OGGETTI_INTRUSI);
+}
+void COrvexDlg::OnCbnSelchangeLarghezzaMassimaDegliOggettiIntrusi()
+{
+    on_list_selection(IDC_LARGHEZZA_MASSIMA_DEGLI_OGGETTI_INTRUSI);
+}
+void COrvexDlg::OnCbnSelchangeDensitaMinimaDegliOggettiIntrusi()
+{
+    on_list_selection(IDC_DENSITA_MINIMA_DEGLI_OGGETTI_INTRUSI);
+}
+void COrvexDlg::OnCbnSelchangeAttivazioneIniziale() { on_list_selection(IDC_ATTIVAZIONE_INIZIALE); }
+void COrvexDlg::OnCbnSelchangeAttivazioneConsecutivo()
+{
+    on_list_selection(IDC_ATTIVAZIONE_CONSECUTIVO);
+}
+void COrvexDlg::OnCbnSelchangeAreaElementareDiDesensibilizzazione()
+{
+    on_list_selection(IDC_AREA_ELEMENTARE_DI_DESENSIBILIZZAZIONE);
+}
+void COrvexDlg::OnCbnSelchangeNumeroMassimoDiImmaginiArchiviate()
+{
+    on_list_selection(IDC_NUMERO_MASSIMO_DI_IMMAGINI_ARCHIVIATE);
+}
 
 void COrvexDlg::OnLButtonDown(QPoint point)
 {
@@ -509,7 +573,12 @@ bool COrvexDlg::eventFilter(QObject *watched, QEvent *event)
         const bool blocked = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
                              key->key() == Qt::Key_Escape;
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (blocked && widget != nullptr && widget->window() == this)
+        QWidget *window = widget != nullptr ? widget->window() : nullptr;
+        // An open list is a popup window of its own, owned by its list.
+        if (window != nullptr && window != this && window->windowType() == Qt::Popup &&
+            qobject_cast<QComboBox *>(window->parentWidget()) != nullptr)
+            window = window->parentWidget()->window();
+        if (blocked && window == this)
             return true;
     }
     return QDialog::eventFilter(watched, event);

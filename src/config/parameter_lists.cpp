@@ -1,103 +1,42 @@
-// Item texts and values of the 19 parameter lists. Every text is a prefix ending in a colon and
-// three spaces, the number, and a suffix; the background list stores its item position instead.
+// Item texts and values of the 19 parameter lists, made from the parameter table. Every text is a
+// prefix ending in a colon and three spaces, the number, and a suffix; the background list stores
+// its item position instead and shows the mode's own text.
 #include "parameter_lists.h"
 
 #include "parameters.h"
 
 namespace {
 
-const std::vector<uint32_t> distance_ladder{1,   5,   10,  15,  20,  30,  40,   50,   60,
-                                            70,  84,  101, 121, 146, 175, 210,  251,  301,
-                                            362, 434, 521, 625, 749, 899, 1079, 1295, 1554};
-const std::vector<uint32_t> delays{1, 5, 10, 20, 40, 80, 160, 320, 640, 1280};
-
-std::vector<uint32_t> range(uint32_t first, uint32_t last, uint32_t step)
+std::string item_text(const ParameterSlot &slot, uint32_t value)
 {
-    std::vector<uint32_t> values;
-    for (uint32_t v = first; v <= last; v += step)
-        values.push_back(v);
-    return values;
-}
-
-ParameterList numbered(int id, uint32_t *parameter, const std::string &prefix,
-                       const std::vector<uint32_t> &values, const std::string &suffix)
-{
-    ParameterList list{id, parameter, {}};
-    for (uint32_t v : values)
-        list.items.push_back({prefix + ":   " + std::to_string(v) + suffix, v});
-    return list;
-}
-
-ParameterList background_list()
-{
-    ParameterList list{1022, &sostituzione_oppure_aggiornamento_dello_sfondo, {}};
-    const uint32_t seconds[] = {3840, 1920, 960, 480, 240, 120, 60, 30, 15, 7};
-    const uint32_t percent[] = {1, 2, 3, 6, 12, 25, 50, 100};
-    uint32_t code = 1;
-    for (uint32_t s : seconds)
-        list.items.push_back(
-            {"Sostituzione dello sfondo ogni:   " + std::to_string(s) + " secondi", code++});
-    for (uint32_t p : percent)
-        list.items.push_back(
-            {"Adeguamento percentuale dello sfondo:   " + std::to_string(p) + "%", code++});
-    return list;
-}
-
-ParameterList brush_list()
-{
-    ParameterList list{1009, &area_elementare_di_desensibilizzazione, {}};
-    for (uint32_t a : {2u, 4u, 8u, 16u, 32u, 64u, 128u}) {
-        const std::string n = std::to_string(a);
-        list.items.push_back(
-            {"Area elementare di desensibilizzazione:   " + n + "x" + n + " pixels", a});
+    const std::string n = std::to_string(value);
+    switch (slot.text) {
+    case ListText::Square:
+        return std::string(slot.prefix) + ":   " + n + "x" + n + slot.suffix;
+    case ListText::BackgroundMode: {
+        const BackgroundMode &mode = background_modes[value - 1];
+        const std::string amount = std::to_string(mode.amount);
+        return mode.replace ? std::string(replacement_prefix) + ":   " + amount + replacement_suffix
+                            : std::string(adaptation_prefix) + ":   " + amount + adaptation_suffix;
     }
-    return list;
+    default:
+        return std::string(slot.prefix) + ":   " + n + slot.suffix;
+    }
 }
 
+// One list per setting that has one, in file order.
 std::vector<ParameterList> build_lists()
 {
-    return {
-        background_list(),
-        numbered(1006, &frames_per_secondo, "Frames per secondo", range(1, 10, 1), " frames"),
-        numbered(1000, &raggio_della_filtrazione_immagine, "Raggio della filtrazione immagine",
-                 range(1, 15, 1), " pixels"),
-        numbered(1019, &magnitudine_rgb_di_soglia, "Magnitudine RGB di soglia", range(25, 450, 25),
-                 ""),
-        numbered(1020, &variazione_angolare_rgb_sospetta, "Variazione angolare RGB sospetta",
-                 range(1, 45, 2), " gradi"),
-        numbered(1021, &variazione_modulare_rgb_sospetta, "Variazione modulare RGB sospetta",
-                 range(5, 125, 5), ""),
-        numbered(1002, &tracciamenti_consecutivi_validanti, "Tracciamenti consecutivi validanti",
-                 {1, 2, 3, 4, 5, 7, 9, 11, 13, 15, 18, 21, 24, 27, 30, 34, 38, 42, 46, 50},
-                 " frames"),
-        numbered(1004, &spostamento_verticale_compatibile, "Spostamento verticale compatibile",
-                 distance_ladder, " pixels"),
-        numbered(1005, &spostamento_orizzontale_compatibile, "Spostamento orizzontale compatibile",
-                 distance_ladder, " pixels"),
-        numbered(1011, &distanza_di_clustering, "Distanza di clustering", distance_ladder,
-                 " pixels"),
-        numbered(1017, &altezza_minima_degli_oggetti_intrusi,
-                 "Altezza minima degli oggetti intrusi", distance_ladder, " pixels"),
-        numbered(1007, &altezza_massima_degli_oggetti_intrusi,
-                 "Altezza massima degli oggetti intrusi", distance_ladder, " pixels"),
-        numbered(1018, &larghezza_minima_degli_oggetti_intrusi,
-                 "Larghezza minima degli oggetti intrusi", distance_ladder, " pixels"),
-        numbered(1008, &larghezza_massima_degli_oggetti_intrusi,
-                 "Larghezza massima degli oggetti intrusi", distance_ladder, " pixels"),
-        numbered(1023, &densita_minima_degli_oggetti_intrusi,
-                 "Densit\u00e0 minima degli oggetti intrusi",
-                 {1, 2, 5, 10, 20, 30, 40, 50, 60, 70, 80, 90}, "%"),
-        numbered(1012, &attivazione_iniziale, "Attivazione allarme iniziale dopo", delays,
-                 " secondi"),
-        numbered(1013, &attivazione_consecutivo, "Attivazione allarme consecutivo dopo", delays,
-                 " secondi"),
-        brush_list(),
-        numbered(1010, &numero_massimo_di_immagini_archiviate,
-                 "Numero massimo di immagini archiviate",
-                 {100, 200, 400, 800, 1600, 3200, 6400, 12800, 25600, 51200, 102400, 204800, 409600,
-                  819200},
-                 ""),
-    };
+    std::vector<ParameterList> lists;
+    for (const ParameterSlot &slot : parameter_slots) {
+        if (slot.text == ListText::None)
+            continue;
+        ParameterList list{slot.control_id, slot.value, {}};
+        for (uint32_t v : slot.allowed)
+            list.items.push_back({item_text(slot, v), v});
+        lists.push_back(list);
+    }
+    return lists;
 }
 
 } // namespace

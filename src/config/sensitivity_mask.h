@@ -2,9 +2,9 @@
 // "Resources_Archive/Sensitive_Pixels.bin" (the whole plane, byte for byte, no header).
 #pragma once
 
-#include <cstdint>
+#include "resources_archive.h"
 
-constexpr const char *sensitive_pixels_path = "Resources_Archive/Sensitive_Pixels.bin";
+#include <cstdint>
 
 // Set the bytes of rows riga_minima..riga_massima, columns colonna_minima..colonna_massima
 // (inclusive) to 0 (insensitive) or 1 (sensitive); colonne_della_matrice is the row stride.

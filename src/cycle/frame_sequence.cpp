@@ -13,55 +13,104 @@
 
 #include <cstring>
 
+void (*frame_stage_done)(FrameStage stage) = nullptr;
+
 namespace {
+
+void stage_done(FrameStage stage)
+{
+    if (frame_stage_done != nullptr)
+        frame_stage_done(stage);
+}
+
+// Size of the frames the background was learnt from; 0 x 0 until the first one. A background of
+// another size has another pixel layout, and comparing a frame with it would be meaningless.
+uint32_t background_rows = 0;
+uint32_t background_columns = 0;
 
 void split_and_smooth()
 {
     Estrazione_Matrici_Red_Green_Blue_8bpp(matrice_rgb_24bpp_originale, matrice_red_8bpp,
                                            matrice_green_8bpp, matrice_blue_8bpp, altezza,
                                            larghezza);
-    Filtrazione_Della_Matrice_Grayscale(matrice_red_8bpp, matrice_red_filtrata_8bpp, altezza,
-                                        larghezza, raggio_della_filtrazione_immagine);
-    Filtrazione_Della_Matrice_Grayscale(matrice_green_8bpp, matrice_green_filtrata_8bpp, altezza,
-                                        larghezza, raggio_della_filtrazione_immagine);
-    Filtrazione_Della_Matrice_Grayscale(matrice_blue_8bpp, matrice_blue_filtrata_8bpp, altezza,
-                                        larghezza, raggio_della_filtrazione_immagine);
+    smooth_colour_planes(raggio_della_filtrazione_immagine);
 }
 
-} // namespace
-
-void analyse_disarmed_frame()
+// The background becomes this frame's smoothed picture and the replacement count starts again.
+void learn_background()
 {
     numero_di_frames_attualmente_elaborati = 0;
     split_and_smooth();
+    stage_done(FrameStage::smoothing);
     const size_t n = size_t(altezza) * larghezza;
     std::memcpy(matrice_red_dello_sfondo_8bpp, matrice_red_filtrata_8bpp, n);
     std::memcpy(matrice_green_dello_sfondo_8bpp, matrice_green_filtrata_8bpp, n);
     std::memcpy(matrice_blue_dello_sfondo_8bpp, matrice_blue_filtrata_8bpp, n);
-    Marcatura_Dei_Pixel_Non_Sensibili(matrice_rgb_24bpp_originale,
-                                      matrice_grayscale_dei_pixel_sensibili_8bpp, altezza,
-                                      larghezza);
+    background_rows = altezza;
+    background_columns = larghezza;
+    stage_done(FrameStage::background);
 }
 
-void analyse_armed_frame(void (*write_latest_image)())
+// An armed frame with no background of its size to meet (none learnt yet, or the camera changed
+// its picture size) learns one instead, and has no masses: nothing earlier can be followed.
+void start_over_armed()
+{
+    learn_background();
+    const size_t n = size_t(altezza) * larghezza;
+    std::memset(matrice_grayscale_dei_pixel_intrusi_8bpp, 0, n);
+    std::memset(matrice_grayscale_delle_masse_intruse_8bpp, 0, n);
+    enumerazione_delle_masse_intruse_corrente = 0;
+    enumerazione_delle_masse_intruse_archivio = 0;
+}
+
+// The armed sequence up to the background step: detection, tracking, background maintenance.
+void detect_track_and_maintain()
 {
     ++numero_di_frames_attualmente_elaborati;
     split_and_smooth();
+    stage_done(FrameStage::smoothing);
     Individuazione_Dei_Pixel_Intrusi(
         matrice_red_dello_sfondo_8bpp, matrice_green_dello_sfondo_8bpp,
         matrice_blue_dello_sfondo_8bpp, matrice_red_filtrata_8bpp, matrice_green_filtrata_8bpp,
         matrice_blue_filtrata_8bpp, matrice_grayscale_dei_pixel_sensibili_8bpp,
         matrice_grayscale_dei_pixel_intrusi_8bpp, altezza, larghezza, magnitudine_rgb_di_soglia,
         variazione_angolare_rgb_sospetta, variazione_modulare_rgb_sospetta);
+    stage_done(FrameStage::intruding_pixels);
     Elaborazione_Delle_Masse_Intruse();
+    stage_done(FrameStage::masses);
     Elaborazione_Dei_Dati_Geometrici();
+    stage_done(FrameStage::geometry);
     Elaborazione_Dei_Dati_Cinematici();
     Archiviazione_Dei_Dati_Cinematici();
+    stage_done(FrameStage::tracking);
     Sostituzione_Oppure_Aggiornamento_Dello_Sfondo(enumerazione_delle_masse_intruse_corrente);
-    if (write_latest_image != nullptr)
+    stage_done(FrameStage::background);
+}
+
+} // namespace
+
+void analyse_disarmed_frame()
+{
+    learn_background();
+    Marcatura_Dei_Pixel_Non_Sensibili(matrice_rgb_24bpp_originale,
+                                      matrice_grayscale_dei_pixel_sensibili_8bpp, altezza,
+                                      larghezza);
+    stage_done(FrameStage::marking_and_overlay);
+}
+
+void analyse_armed_frame(void (*write_latest_image)())
+{
+    if (altezza != background_rows || larghezza != background_columns)
+        start_over_armed();
+    else
+        detect_track_and_maintain();
+    if (write_latest_image != nullptr) {
         write_latest_image();
+        stage_done(FrameStage::latest_image);
+    }
     Marcatura_Dei_Pixel_Non_Sensibili(matrice_rgb_24bpp_originale,
                                       matrice_grayscale_dei_pixel_sensibili_8bpp, altezza,
                                       larghezza);
     Incastonatura_Dei_Dati_Cinematici(matrice_rgb_24bpp_originale, altezza, larghezza);
+    stage_done(FrameStage::marking_and_overlay);
 }

@@ -115,6 +115,15 @@ bool decode_jpeg(const uint8_t *bytes, size_t size, uint8_t *bgr, uint32_t &rows
     int w = 0, h = 0;
     if (!jpeg_scaled_size(width, height, w, h))
         return false; // even the smallest scaling leaves it too large
+    // Some cameras leave out the end marker after the last scan. Decoding with the marker put
+    // back shows whether that was all: a stream cut inside a scan still draws a complaint.
+    static std::vector<uint8_t> completed; // grows once to the largest such picture
+    if (size < 2 || bytes[size - 2] != 0xFF || bytes[size - 1] != 0xD9) {
+        completed.assign(bytes, bytes + size);
+        completed.insert(completed.end(), {0xFF, 0xD9});
+        bytes = completed.data();
+        size = completed.size();
+    }
     // The decoder reports a cut or damaged stream as a mere warning and fills it with grey, so
     // every complaint refuses the picture, except stray bytes between segments: some cameras
     // send them, and no pixel is lost.
@@ -182,7 +191,8 @@ bool Scrittura_Immagine_JPG(const char *file_jpg_da_scrivere, const uint8_t *mat
                     int(altezza), TJPF_BGR, &destination, &jpeg_size, jpeg_subsampling,
                     jpeg_quality, TJFLAG_NOREALLOC) != 0)
         return false;
-    return write_file_atomically(file_jpg_da_scrivere, destination, jpeg_size);
+    // Up to ten a second and replaced at once: not worth an fsync each.
+    return write_file_atomically(file_jpg_da_scrivere, destination, jpeg_size, FileSync::unsynced);
 }
 
 int GetEncoderClsid(const char *format)

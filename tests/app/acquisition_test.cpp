@@ -1,6 +1,7 @@
 // Acquisition against real HTTP servers on 127.0.0.1: lighttpd with open, Basic and Digest
 // paths, plus small servers of the test's own that refuse, stay silent or cut the body.
 #include "acquisition.h"
+#include "local_server.h"
 
 #include "frame_buffer.h"
 
@@ -21,7 +22,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,40 +70,7 @@ void write_text(const fs::path &path, const std::string &text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// A socket listening on a free port of 127.0.0.1; the kernel completes connections to it even
-// when nobody accepts them.
-int listening_socket(int &port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    ::listen(fd, 8);
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    port = ntohs(address.sin_port);
-    return fd;
-}
-
-int free_port()
-{
-    int port = 0;
-    ::close(listening_socket(port));
-    return port;
-}
-
-bool accepts_connections(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(uint16_t(port));
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    ::close(fd);
-    return ok;
-}
+using local_server::bound_socket;
 
 // Frames served by the camera, by path under the document root.
 struct Picture {
@@ -122,10 +89,10 @@ protected:
         for (const Picture &p : pictures())
             write_file(root / "www" / p.path, p.bytes);
         write_text(root / "www/open/page.txt", "<html>not a picture</html>\n");
-        write_text(root / "users", "camera:secret\n");
+        write_text(root / "users", "camera:secret\nspaced: pass word \n");
         write_text(root / "work/Resources_Archive/Device_Lost.bat", "echo lost > marker\n");
 
-        port = free_port();
+        const int listening = bound_socket(port);
         const std::string r = root.string();
         write_text(root / "lighttpd.conf",
                    "server.document-root = \"" + r +
@@ -134,6 +101,7 @@ protected:
                        "server.port = " +
                        std::to_string(port) +
                        "\n"
+                       "server.systemd-socket-activation = \"enable\"\n"
                        "server.errorlog = \"" +
                        r +
                        "/lighttpd.log\"\n"
@@ -147,22 +115,10 @@ protected:
                        " \"require\" => \"valid-user\" ),\n"
                        "  \"/digest/\" => ( \"method\" => \"digest\", \"realm\" => \"camera\","
                        " \"require\" => \"valid-user\" ) )\n");
-        const std::string conf = (root / "lighttpd.conf").string();
-        server = ::fork();
-        ASSERT_GE(server, 0);
-        if (server == 0) {
-            // Ends with the test even when a failing case takes the whole process down, and
-            // keeps off the test's output, which the test runner waits on.
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const int null = ::open("/dev/null", O_RDWR);
-            for (int fd = 0; fd < 3; ++fd)
-                ::dup2(null, fd);
-            ::execl("/usr/sbin/lighttpd", "lighttpd", "-D", "-f", conf.c_str(), nullptr);
-            ::_exit(127);
-        }
-        for (int i = 0; i < 500 && !accepts_connections(port); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(accepts_connections(port)) << "lighttpd did not start on port " << port;
+        // lighttpd takes over the listening socket, so requests wait in its queue until it runs.
+        server = local_server::start_lighttpd((root / "lighttpd.conf").string(), listening);
+        ::close(listening);
+        ASSERT_GT(server, 0);
     }
 
     static void TearDownTestSuite()
@@ -214,10 +170,13 @@ protected:
     static void camera(const std::string &url, const char *username = nullptr,
                        const char *password = nullptr)
     {
-        std::snprintf(array_della_http_web_request, 500, "%s\n", url.c_str());
+        std::snprintf(array_della_http_web_request, sizeof array_della_http_web_request, "%s\n",
+                      url.c_str());
         username_and_password = username != nullptr;
-        std::snprintf(array_della_username, 500, "%s", username ? username : "");
-        std::snprintf(array_della_password, 500, "%s", password ? password : "");
+        std::snprintf(array_della_username, sizeof array_della_username, "%s",
+                      username ? username : "");
+        std::snprintf(array_della_password, sizeof array_della_password, "%s",
+                      password ? password : "");
     }
     static std::string url(const std::string &path, int on_port = port)
     {
@@ -268,14 +227,15 @@ TEST_F(Acquisition, ColourFrameSetsTheSizeAndRewritesExactlyItsBytes)
 
 TEST_F(Acquisition, CredentialsAnswerBasicAndDigestAndAreHarmlessWithoutAuth)
 {
-    // Files read with fgets keep their line end; surrounding blanks are dropped too.
+    // Files read with fgets keep their line end, which goes; spaces are part of a password.
     struct Case {
         const char *path, *username, *password;
     };
     for (const Case &c : {Case{"open/640x480.jpg", "camera\n", "secret\n"},
                           Case{"basic/640x480.jpg", "camera\n", "secret\n"},
-                          Case{"digest/640x480.jpg", " camera\r\n", "secret \n"},
-                          Case{"basic/640x480.jpg", "camera", "secret"}}) {
+                          Case{"digest/640x480.jpg", "camera\r\n", "secret\r\n"},
+                          Case{"basic/640x480.jpg", "camera", "secret"},
+                          Case{"basic/640x480.jpg", "spaced\r\n", " pass word \r\n"}}) {
         SCOPED_TRACE(c.path);
         altezza = larghezza = 0;
         camera(url(c.path), c.username, c.password);
@@ -284,7 +244,8 @@ TEST_F(Acquisition, CredentialsAnswerBasicAndDigestAndAreHarmlessWithoutAuth)
         EXPECT_EQ(larghezza, 640u);
         EXPECT_EQ(frame_prefix(921600), reference_decode(picture(c.path), 640, 480));
     }
-    std::snprintf(array_della_http_web_request, 500, "  %s \r\n", url("open/640x480.jpg").c_str());
+    std::snprintf(array_della_http_web_request, sizeof array_della_http_web_request, "  %s \r\n",
+                  url("open/640x480.jpg").c_str());
     username_and_password = 0;
     acquire_frame(); // the same handle, a third path in a row
     EXPECT_EQ(larghezza, 640u);
@@ -316,7 +277,7 @@ TEST_F(Acquisition, AnyPictureDecodesToPackedBgrWithinTheBuffer)
 // A server of our own that answers each connection with `answer`, then closes it.
 class CannedServer {
 public:
-    explicit CannedServer(std::string answer) : fd(listening_socket(port)), reply(std::move(answer))
+    explicit CannedServer(std::string answer) : fd(bound_socket(port)), reply(std::move(answer))
     {
         worker = std::thread([this] {
             for (;;) {
@@ -361,8 +322,9 @@ TEST_F(Acquisition, EveryFailureRunsTheDeviceLostScriptAndExitsWith1)
         "HTTP/1.1 503 Service Unavailable\r\nContent-Length: " + std::to_string(jpeg.size()) +
         "\r\n\r\n" + std::string(jpeg.begin(), jpeg.end()));
     int silent_port = 0;
-    const int silent = listening_socket(silent_port); // accepts, never answers
-    const int refused_port = free_port();
+    const int silent = bound_socket(silent_port); // accepts, never answers
+    int refused_port = 0;
+    const int refused = bound_socket(refused_port, false); // bound, not listening: refuses
 
     struct Case {
         const char *what;
@@ -372,6 +334,7 @@ TEST_F(Acquisition, EveryFailureRunsTheDeviceLostScriptAndExitsWith1)
     const Case cases[] = {
         {"wrong password, Basic (401)", url("basic/640x480.jpg"), "camera", "wrong"},
         {"wrong password, Digest (401)", url("digest/640x480.jpg"), "camera", "wrong"},
+        {"a password's spaces dropped (401)", url("basic/640x480.jpg"), "spaced", "pass word"},
         {"no credentials for a camera that needs them", url("basic/640x480.jpg"), nullptr, nullptr},
         {"wrong path (404)", url("open/missing.jpg"), nullptr, nullptr},
         {"error status with a picture body (503)", url("", server_error.port), nullptr, nullptr},
@@ -390,6 +353,7 @@ TEST_F(Acquisition, EveryFailureRunsTheDeviceLostScriptAndExitsWith1)
         EXPECT_TRUE(marker_appears());
     }
     ::close(silent);
+    ::close(refused);
 }
 
 TEST_F(Acquisition, MissingScriptStillEndsWithExitCode1)
@@ -405,3 +369,65 @@ TEST_F(Acquisition, MissingScriptStillEndsWithExitCode1)
 }
 
 } // namespace
+
+TEST_F(Acquisition, AStopAbandonsAStalledRequestWithoutTheDeviceLostScript)
+{
+    int silent_port = 0;
+    const int silent = bound_socket(silent_port); // accepts, never answers
+    camera(url("", silent_port));
+    set_acquisition_timeouts(60000, 60000); // only the stop can end this request
+    std::thread stopper([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop_requested = 1;
+    });
+    const bool acquired = acquire_frame();
+    stopper.join();
+    stop_requested = 0;
+    ::close(silent);
+    EXPECT_FALSE(acquired);
+    EXPECT_EQ(altezza, 0u);
+    EXPECT_EQ(matrice_rgb_24bpp_originale[0], 0xAB);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(fs::exists(marker()));
+}
+
+// An HTTPS camera with a self-signed certificate, served by openssl's own small web server.
+TEST_F(Acquisition, ACameraCertificateFileIsTheOneAuthorityTrusted)
+{
+    const fs::path tls = root / "tls";
+    fs::create_directories(tls);
+    fs::copy_file(root / "www/open/640x480.jpg", tls / "snapshot.jpg");
+    const auto make_certificate = [&](const std::string &name) {
+        const std::string command =
+            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+            " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
+            (tls / (name + ".key")).string() + " -out " + (tls / (name + ".pem")).string() +
+            " 2>/dev/null";
+        return std::system(command.c_str()) == 0;
+    };
+    ASSERT_TRUE(make_certificate("camera"));
+    ASSERT_TRUE(make_certificate("stranger"));
+
+    // Without -quiet it says "ACCEPT 127.0.0.1:PORT" once it listens.
+    ServerProcess server({"openssl", "s_server", "-WWW", "-accept", "127.0.0.1:0", "-cert",
+                          "camera.pem", "-key", "camera.key"},
+                         "ACCEPT 127.0.0.1:", tls.string());
+    ASSERT_GT(server.port, 0);
+    const int tls_port = server.port;
+
+    // The certificate file is taken when a connection is opened; each refused case runs in a
+    // child process of its own, which opens its own.
+    camera("https://127.0.0.1:" + std::to_string(tls_port) + "/snapshot.jpg");
+    const fs::path trusted = root / "work/Resources_Archive/Camera_Certificate.pem";
+    close_camera_connection();
+    EXPECT_EXIT(acquire_frame(), ::testing::ExitedWithCode(1), "") << "the system's authorities";
+    fs::copy_file(tls / "stranger.pem", trusted);
+    EXPECT_EXIT(acquire_frame(), ::testing::ExitedWithCode(1), "") << "another certificate";
+    fs::copy_file(tls / "camera.pem", trusted, fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(acquire_frame());
+    close_camera_connection(); // the next test's camera is trusted as the system says
+    EXPECT_EQ(larghezza, 640u);
+    EXPECT_EQ(frame_prefix(921600), reference_decode(picture("open/640x480.jpg"), 640, 480));
+
+    fs::remove(trusted);
+}

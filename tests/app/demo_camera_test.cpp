@@ -1,5 +1,7 @@
 // The demo camera orvex-camera, run as a subprocess on a free port and fetched over HTTP: picture
 // size, Basic credentials, error status, a folder served in turn, and the walking person.
+#include "local_server.h"
+
 #include <curl/curl.h>
 #include <turbojpeg.h>
 
@@ -15,13 +17,9 @@
 #include <string>
 #include <vector>
 
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace fs = std::filesystem;
 
@@ -29,63 +27,8 @@ namespace {
 
 const std::string camera_path = std::string(ORVEX_BIN_DIR) + "/orvex-camera";
 
-// One orvex-camera process on a port of its own choosing (--port 0); it prints its URL first.
-class Camera {
-public:
-    explicit Camera(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), {camera_path, "--port", "0"});
-        std::vector<char *> argv;
-        for (auto &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-
-        int out[2];
-        if (::pipe(out) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const int rc =
-            posix_spawn(&pid_, camera_path.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        if (rc != 0) {
-            pid_ = -1;
-            ::close(out[0]);
-            return;
-        }
-        // The first line is the URL; give the process a few seconds to start.
-        std::string line;
-        pollfd fd{out[0], POLLIN, 0};
-        char c = 0;
-        while (::poll(&fd, 1, 5000) > 0 && ::read(out[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        ::close(out[0]);
-        url_ = line;
-    }
-    ~Camera() { stop(); }
-
-    const std::string &url() const { return url_; }
-    std::string base() const { return url_.substr(0, url_.rfind('/')); }
-
-    // Sends SIGTERM and returns the exit code (-1 when it did not exit by itself).
-    int stop()
-    {
-        if (pid_ <= 0)
-            return -1;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::string url_;
-};
+// The shared helper; this file's fixture takes the name DemoCamera.
+using Camera = ::DemoCamera;
 
 struct Reply {
     long status = 0;

@@ -9,6 +9,7 @@
 #include "parameter_lists.h"
 #include "parameters.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -240,17 +241,19 @@ TEST_F(Dialog, SelectionSetsTheValueRewritesTheFileAndRestartsTheTimer)
 
 TEST_F(Dialog, StoredValueOutsideItsListShowsNoSelectionAndIsWrittenBack)
 {
-    for (const auto &slot : parameter_slots)
-        *slot.value = slot.default_value;
-    frames_per_secondo = 20;
+    use_default_parameters();
+    distanza_di_clustering = 7;
+    frames_per_secondo = 20; // outside 1 to 10: would hammer the camera, so it takes its default
     ASSERT_TRUE(Scrittura_Dei_Parametri((folder.archive() / "Combo_Box_Parameters.bin").c_str()));
     start();
-    EXPECT_EQ(dialog->timer_period(frame_timer_id), 50);
-    EXPECT_EQ(list(1006)->currentIndex(), -1);
-    EXPECT_EQ(list(1006)->currentText(), "");
+    EXPECT_EQ(list(1011)->currentIndex(), -1);
+    EXPECT_EQ(list(1011)->currentText(), "");
+    EXPECT_EQ(dialog->timer_period(frame_timer_id), 1000);
+    EXPECT_EQ(list(1006)->currentIndex(), 0);
 
     choose(1000, 4);
-    EXPECT_EQ(uint8_t(parameter_file()[4]), 20);
+    EXPECT_EQ(uint8_t(parameter_file()[36]), 7);
+    EXPECT_EQ(uint8_t(parameter_file()[4]), 1);
     EXPECT_EQ(raggio_della_filtrazione_immagine, 5u);
 }
 
@@ -279,6 +282,45 @@ TEST_F(Dialog, ReturnAndEscapeNeverCloseOrPress)
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(allarme_attivato, 0u);
     EXPECT_EQ(dialog->timer_period(frame_timer_id), 1000);
+}
+
+// An open list is a window of its own; the keys reach it through the window system.
+TEST_F(Dialog, ReturnAndEscapeInAnOpenListPickNothingButAClickDoes)
+{
+    for (const auto &slot : parameter_slots)
+        *slot.value = slot.default_value;
+    ASSERT_TRUE(Scrittura_Dei_Parametri((folder.archive() / "Combo_Box_Parameters.bin").c_str()));
+    start();
+    dialog->setWindowState(Qt::WindowNoState);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    QComboBox *radius = list(1000);
+    const int index = radius->currentIndex();
+    const uint32_t value = raggio_della_filtrazione_immagine;
+    const std::string before = parameter_file();
+
+    radius->showPopup();
+    QWidget *popup = radius->view()->window();
+    ASSERT_NE(popup, dialog.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    QTest::keyClick(popup->windowHandle(), Qt::Key_Down);
+    const QModelIndex next = radius->view()->currentIndex();
+    ASSERT_EQ(next.row(), index + 1);
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        QTest::keyClick(popup->windowHandle(), key);
+        EXPECT_TRUE(popup->isVisible()) << key;
+    }
+    EXPECT_EQ(radius->currentIndex(), index);
+    EXPECT_EQ(raggio_della_filtrazione_immagine, value);
+    EXPECT_EQ(parameter_file(), before);
+
+    // A click on the highlighted item still picks it.
+    QTest::mouseClick(radius->view()->viewport(), Qt::LeftButton, {},
+                      radius->view()->visualRect(next).center());
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(radius->currentIndex(), index + 1);
+    EXPECT_EQ(raggio_della_filtrazione_immagine, value + 1);
+    EXPECT_EQ(uint8_t(parameter_file()[8]), value + 1);
 }
 
 TEST_F(Dialog, ChiudiAndTheCloseBoxBothEndTheModalLoop)

@@ -1,6 +1,6 @@
 // The frame cycle on the offscreen dialog against the demo camera: the disarmed path, the
 // automatic and manual arming, the armed sequence and the latest-image file.
-#include "demo_camera_process.h"
+#include "local_server.h"
 #include "scratch_folder.h"
 
 #include "background.h"

@@ -1,6 +1,6 @@
 // The program as a process: every start-up failure ends it with exit code 1 and writes
 // nothing; a good start stays up, writes nothing, and ends cleanly when asked to close.
-#include "demo_camera_process.h"
+#include "local_server.h"
 #include "scratch_folder.h"
 
 #include <gtest/gtest.h>

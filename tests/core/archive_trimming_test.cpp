@@ -4,6 +4,8 @@
 
 #include "parameters.h"
 
+#include "scratch_directory.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,24 +42,9 @@ TEST(ArchiveNames, TenDigitsWithLeadingZeros)
 }
 
 // Each test works in a scratch folder with both archive folders, and puts the old one back.
-class ArchiveTrimming : public ::testing::Test {
+class ArchiveTrimming : public ScratchDirectory {
 protected:
-    void SetUp() override
-    {
-        previous = fs::current_path();
-        dir = fs::temp_directory_path() /
-              ("orvex_trim_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir / "Image_Archive");
-        fs::create_directories(dir / "Analytics_Archive");
-        fs::current_path(dir);
-    }
-    void TearDown() override
-    {
-        fs::current_path(previous);
-        fs::remove_all(dir);
-    }
+    ArchiveTrimming() : ScratchDirectory("trim", {"Image_Archive", "Analytics_Archive"}) {}
 
     static std::string image(uint32_t n) { return "Image_Archive/Image_" + digits(n) + ".jpg"; }
     static std::string analytics(uint32_t n)
@@ -69,9 +56,6 @@ protected:
         std::ofstream(image(n)) << "jpg";
         std::ofstream(analytics(n)) << "bin";
     }
-
-    fs::path previous;
-    fs::path dir;
 };
 
 TEST_F(ArchiveTrimming, NumberSevenNamesBothFiles)

@@ -177,8 +177,7 @@ TEST(MassTracking, CountGrowsFrameByFrameAndRestartsAfterAGap)
 // single noise pixel that the size filter rejects every time.
 TEST(MassTracking, StagesInFrameOrderFollowAMovingSquare)
 {
-    for (const ParameterSlot &slot : parameter_slots)
-        *slot.value = slot.default_value;
+    use_default_parameters();
     altezza = 60;
     larghezza = 80;
     enumerazione_delle_masse_intruse_archivio = 0;

@@ -8,12 +8,6 @@
 
 namespace {
 
-void set_defaults()
-{
-    for (const auto &slot : parameter_slots)
-        *slot.value = slot.default_value;
-}
-
 TEST(ParameterLists, NineteenListsInStartUpOrderWithTheirSizes)
 {
     const std::vector<std::pair<int, size_t>> expected{
@@ -43,7 +37,7 @@ TEST(ParameterLists, TextsAreDistinctAndNoneIsAPrefixOfAnEarlierOne)
 
 TEST(ParameterLists, DefaultsShowTheirItems)
 {
-    set_defaults();
+    use_default_parameters();
     const std::vector<std::pair<int, std::string>> expected{
         {1022, "Adeguamento percentuale dello sfondo:   12%"},
         {1006, "Frames per secondo:   1 frames"},
@@ -97,7 +91,7 @@ TEST(ParameterLists, TextsStoreTheirValues)
          &densita_minima_degli_oggetti_intrusi, 90},
     };
     for (const Case &c : cases) {
-        set_defaults();
+        use_default_parameters();
         apply_text(*parameter_list(c.id), c.text);
         EXPECT_EQ(*c.parameter, c.value) << c.text;
         EXPECT_EQ(text_for_value(*parameter_list(c.id)), c.text);
@@ -106,7 +100,7 @@ TEST(ParameterLists, TextsStoreTheirValues)
 
 TEST(ParameterLists, UnknownTextOrValueChangesNothing)
 {
-    set_defaults();
+    use_default_parameters();
     apply_text(*parameter_list(1006), "Frames per secondo:   20 frames");
     EXPECT_EQ(frames_per_secondo, 1u);
     frames_per_secondo = 20;

@@ -116,7 +116,7 @@ TEST_F(ParameterFile, LongFileUsesTheFirstEightyBytesAndIsEightyAfterSave)
     EXPECT_EQ(read_raw().size(), parameter_file_size);
 }
 
-TEST_F(ParameterFile, DivisorsAndUnknownModesTakeDefaultsOtherValuesAreKept)
+TEST_F(ParameterFile, DivisorsRatesOutOfRangeAndUnknownModesTakeDefaultsOtherValuesAreKept)
 {
     struct Case {
         const char *what;
@@ -126,7 +126,11 @@ TEST_F(ParameterFile, DivisorsAndUnknownModesTakeDefaultsOtherValuesAreKept)
     };
     const Case cases[] = {
         {"frame rate 0", 1, 0, 1},
-        {"frame rate 20 stays", 1, 20, 20},
+        {"frame rate 11", 1, 11, 1},
+        {"frame rate 1000", 1, 1000, 1},
+        {"frame rate 0xFFFFFFFF", 1, 0xFFFFFFFFu, 1},
+        {"frame rate 1 stays", 1, 1, 1},
+        {"frame rate 10 stays", 1, 10, 10},
         {"brush 0", 17, 0, 64},
         {"brush 3 stays", 17, 3, 3},
         {"mode 0", 0, 0, 15},

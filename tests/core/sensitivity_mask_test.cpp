@@ -5,6 +5,8 @@
 #include "frame_buffer.h"
 #include "parameters.h"
 
+#include "scratch_directory.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -24,23 +26,9 @@ namespace {
 uint8_t *const mask = matrice_grayscale_dei_pixel_sensibili_8bpp;
 
 // Runs every test in its own scratch folder holding a Resources_Archive, as the program does.
-class SensitivityMask : public ::testing::Test {
+class SensitivityMask : public ScratchDirectory {
 protected:
-    void SetUp() override
-    {
-        previous = fs::current_path();
-        dir = fs::temp_directory_path() /
-              ("orvex_mask_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir / "Resources_Archive");
-        fs::current_path(dir);
-    }
-    void TearDown() override
-    {
-        fs::current_path(previous);
-        fs::remove_all(dir);
-    }
+    SensitivityMask() : ScratchDirectory("mask", {"Resources_Archive"}) {}
 
     static void frame(uint32_t width, uint32_t height, uint32_t brush)
     {
@@ -58,9 +46,6 @@ protected:
         const std::vector<uint8_t> bytes = file_bytes();
         return bytes.size() == plane_size && std::memcmp(bytes.data(), mask, plane_size) == 0;
     }
-
-    fs::path previous;
-    fs::path dir;
 };
 
 // First index where the plane is not `inside` within the rectangle (of a width-wide image)

@@ -39,14 +39,15 @@ Bytes pattern(int width, int height)
     return bgr;
 }
 
-Bytes encode_jpeg(const Bytes &pixels, int width, int height, int pixel_format, int subsampling)
+Bytes encode_jpeg(const Bytes &pixels, int width, int height, int pixel_format, int subsampling,
+                  int flags = 0)
 {
     tjhandle handle = tjInitCompress();
     unsigned char *jpeg = nullptr;
     unsigned long size = 0;
     const int pitch = width * tjPixelSize[pixel_format];
     EXPECT_EQ(tjCompress2(handle, pixels.data(), width, pitch, height, pixel_format, &jpeg, &size,
-                          subsampling, 90, 0),
+                          subsampling, 90, flags),
               0);
     Bytes out(jpeg, jpeg + size);
     tjFree(jpeg);
@@ -313,6 +314,30 @@ TEST_F(PictureFiles, JpegWithStrayBytesBeforeItsEndMarkerStillDecodes)
     const Decoded d = decode(stray);
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(frame_prefix(64 * 48 * 3), reference_decode(jpeg, 64, 48));
+}
+
+TEST_F(PictureFiles, JpegLackingOnlyItsEndMarkerDecodesWholeOneCutInsideAScanIsRefused)
+{
+    const Bytes pixels = pattern(320, 240);
+    struct Case {
+        const char *what;
+        Bytes jpeg;
+    };
+    for (const Case &c :
+         {Case{"baseline 4:2:0", encode_jpeg(pixels, 320, 240, TJPF_BGR, TJSAMP_420)},
+          Case{"baseline 4:4:4", encode_jpeg(pixels, 320, 240, TJPF_BGR, TJSAMP_444)},
+          Case{"progressive",
+               encode_jpeg(pixels, 320, 240, TJPF_BGR, TJSAMP_420, TJFLAG_PROGRESSIVE)}}) {
+        SCOPED_TRACE(c.what);
+        const Bytes whole = reference_decode(c.jpeg, 320, 240);
+        for (size_t dropped : {1, 2}) { // the end marker, or its second byte only
+            const Decoded d = decode(Bytes(c.jpeg.begin(), c.jpeg.end() - long(dropped)));
+            ASSERT_TRUE(d.ok) << dropped;
+            EXPECT_EQ(frame_prefix(whole.size()), whole);
+        }
+        // Ten bytes short of the end marker: the last scan lacks its data.
+        EXPECT_FALSE(decode(Bytes(c.jpeg.begin(), c.jpeg.end() - 12)).ok);
+    }
 }
 
 // Copies a JPEG with the frame size in its SOF header replaced, and no picture data behind it
