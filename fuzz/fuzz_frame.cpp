@@ -7,7 +7,6 @@
 #include "frame_sequence.h"
 #include "fuzz_input.h"
 #include "mass_labelling.h"
-#include "parameter_lists.h"
 #include "parameters.h"
 
 #include <algorithm>
@@ -39,32 +38,23 @@ uint8_t *const planes[] = {
     matrice_grayscale_delle_masse_intruse_8bpp,
 };
 
-const ParameterList *list_of(const uint32_t *parameter)
+// A list item's value or, for odd selectors and settings without a list, any 32-bit value.
+uint32_t setting_from(FuzzInput &in, const ParameterSlot &slot)
 {
-    for (const ParameterList &list : parameter_lists())
-        if (list.parameter == parameter)
-            return &list;
-    return nullptr;
-}
-
-// A list item's value or, for odd selectors, any 32-bit value.
-uint32_t setting_from(FuzzInput &in, const uint32_t *parameter)
-{
-    const ParameterList *list = list_of(parameter);
-    if ((in.byte() & 1) != 0 || list == nullptr || list->items.empty())
+    if ((in.byte() & 1) != 0 || slot.allowed.empty())
         return in.u32();
-    return list->items[in.byte() % list->items.size()].value;
+    return slot.allowed[in.byte() % slot.allowed.size()];
 }
 
 // The settings go through the file reader, as at start-up.
 void read_settings(FuzzInput &in)
 {
     static MemoryFile file;
-    uint8_t bytes[parameter_file_size];
-    for (size_t k = 0; k < parameter_count; ++k) {
-        const uint32_t v = setting_from(in, parameter_slots[k].value);
-        for (int b = 0; b < 4; ++b)
-            bytes[4 * k + b] = uint8_t(v >> (8 * b));
+    uint8_t bytes[parameter_file_size] = {};
+    for (const ParameterSlot &slot : parameter_slots) {
+        const uint32_t v = setting_from(in, slot);
+        for (uint32_t b = 0; b < 4; ++b)
+            bytes[slot.file_offset + b] = uint8_t(v >> (8 * b));
     }
     Lettura_Dei_Parametri(file.write(bytes, sizeof bytes));
 }
@@ -127,9 +117,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzInput in(data, size);
     read_settings(in);
-    // Every run starts from a program just started: nothing learnt, nothing tracked.
+    // Every input starts as a program just started: no background of any size the input can
+    // give (a disarmed frame one column wider than the widest), nothing tracked.
+    altezza = 1;
+    larghezza = largest_columns + 1;
+    analyse_disarmed_frame();
     enumerazione_delle_masse_intruse_archivio = 0;
-    numero_di_frames_attualmente_elaborati = 0;
     altezza = 1 + in.byte() % largest_rows;
     larghezza = 1 + in.byte() % largest_columns;
     std::memset(matrice_rgb_24bpp_originale, 0x80, 3 * size_t(largest_rows) * largest_columns);
@@ -163,9 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 in.take(matrice_grayscale_dei_pixel_sensibili_8bpp, n);
         }
         if ((step & 32) != 0 && !armed) { // the operator picks another list item
-            const auto &lists = parameter_lists();
-            const ParameterList &list = lists[in.byte() % lists.size()];
-            *list.parameter = list.items[in.byte() % list.items.size()].value;
+            const ParameterSlot &slot = parameter_slots[in.byte() % parameter_count];
+            if (!slot.allowed.empty())
+                *slot.value = slot.allowed[in.byte() % slot.allowed.size()];
         }
 
         set_guards(n);
