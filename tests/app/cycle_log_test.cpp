@@ -1,6 +1,6 @@
 // The opt-in cycle log: with ORVEX_CYCLE_LOG set, the program appends one line per frame cycle,
 // in order, and keeps every line when it is stopped.
-#include "demo_camera_process.h"
+#include "local_server.h"
 #include "scratch_folder.h"
 
 #include <gtest/gtest.h>
