@@ -8,8 +8,13 @@
 #include "intruding_pixels.h"
 #include "mass_labelling.h"
 #include "parameters.h"
+#include "previous_stages.h"
 
 #include <benchmark/benchmark.h>
+#ifdef ORVEX_WITH_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -75,6 +80,14 @@ void draw_scene(uint32_t width, uint32_t height, uint32_t frame)
         }
 }
 
+void previous_filter_planes(uint32_t radius)
+{
+    previous_box_filter(matrice_red_8bpp, matrice_red_filtrata_8bpp, altezza, larghezza, radius);
+    previous_box_filter(matrice_green_8bpp, matrice_green_filtrata_8bpp, altezza, larghezza,
+                        radius);
+    previous_box_filter(matrice_blue_8bpp, matrice_blue_filtrata_8bpp, altezza, larghezza, radius);
+}
+
 // Background from frame 0, current filtered planes from frame 1, the top eighth insensitive.
 void prepare(uint32_t width, uint32_t height)
 {
@@ -118,6 +131,94 @@ void BM_Analysis_Filter(benchmark::State &state)
         benchmark::ClobberMemory();
     }
     report_against_floor(state);
+}
+
+void BM_Analysis_FilterPrevious(benchmark::State &state)
+{
+    prepare(uint32_t(state.range(0)), uint32_t(state.range(1)));
+    const auto radius = uint32_t(state.range(2));
+    for (auto _ : state) {
+        previous_filter_planes(radius);
+        benchmark::ClobberMemory();
+    }
+}
+
+#ifdef ORVEX_WITH_OPENCV
+// Three cv::blur calls with the same (2r + 1)-square window on the same planes.
+void BM_OpenCV_Blur(benchmark::State &state)
+{
+    cv::setNumThreads(1);
+    prepare(uint32_t(state.range(0)), uint32_t(state.range(1)));
+    const int side = 2 * int(state.range(2)) + 1;
+    uint8_t *in[3] = {matrice_red_8bpp, matrice_green_8bpp, matrice_blue_8bpp};
+    uint8_t *out[3] = {matrice_red_filtrata_8bpp, matrice_green_filtrata_8bpp,
+                       matrice_blue_filtrata_8bpp};
+    for (auto _ : state)
+        for (int k = 0; k < 3; ++k) {
+            cv::Mat source(int(altezza), int(larghezza), CV_8UC1, in[k]);
+            cv::Mat target(int(altezza), int(larghezza), CV_8UC1, out[k]);
+            cv::blur(source, target, cv::Size(side, side));
+        }
+}
+#endif
+
+// Every cache line of a buffer larger than the last-level cache, so a copy after it is cold.
+void evict_caches()
+{
+    static std::vector<uint8_t> sweep(size_t(96) << 20);
+    for (size_t k = 0; k < sweep.size(); k += 64)
+        ++sweep[k];
+    benchmark::DoNotOptimize(sweep.data());
+}
+
+uint8_t cold_source[5 * plane_size], cold_target[5 * plane_size];
+
+// Memory floor of a stage that reads and writes `planes_moved` planes in all: a cold memcpy of
+// half as many planes (a copy reads and writes each byte once).
+void BM_Analysis_ColdFloor(benchmark::State &state)
+{
+    const size_t bytes = size_t(state.range(0)) * state.range(1) * state.range(2) / 2;
+    for (auto _ : state) {
+        evict_caches();
+        const auto start = std::chrono::steady_clock::now();
+        std::memcpy(cold_target, cold_source, bytes);
+        benchmark::ClobberMemory();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+// Cold, as in the frame cycle: the planes come from memory, not from the cache.
+void BM_Analysis_ClassifyCold(benchmark::State &state)
+{
+    prepare(uint32_t(state.range(0)), uint32_t(state.range(1)));
+    for (auto _ : state) {
+        evict_caches();
+        const auto start = std::chrono::steady_clock::now();
+        Individuazione_Dei_Pixel_Intrusi(
+            matrice_red_dello_sfondo_8bpp, matrice_green_dello_sfondo_8bpp,
+            matrice_blue_dello_sfondo_8bpp, matrice_red_filtrata_8bpp, matrice_green_filtrata_8bpp,
+            matrice_blue_filtrata_8bpp, matrice_grayscale_dei_pixel_sensibili_8bpp,
+            matrice_grayscale_dei_pixel_intrusi_8bpp, altezza, larghezza, 100,
+            variazione_angolare_rgb_sospetta, variazione_modulare_rgb_sospetta);
+        benchmark::ClobberMemory();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+void BM_Analysis_AdaptCold(benchmark::State &state)
+{
+    prepare(uint32_t(state.range(0)), uint32_t(state.range(1)));
+    sostituzione_oppure_aggiornamento_dello_sfondo = 15;
+    for (auto _ : state) {
+        evict_caches();
+        const auto start = std::chrono::steady_clock::now();
+        Sostituzione_Oppure_Aggiornamento_Dello_Sfondo(0);
+        benchmark::ClobberMemory();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
 }
 
 void BM_Analysis_Classify(benchmark::State &state)
@@ -179,6 +280,16 @@ void BM_Analysis_Replace(benchmark::State &state)
 
 BENCHMARK(BM_Memcpy_Floor)->Apply([](auto *b) { at_frame_sizes(b); });
 BENCHMARK(BM_Analysis_Filter)->Apply([](auto *b) { at_frame_sizes(b, "r", {2, 15}); });
+BENCHMARK(BM_Analysis_FilterPrevious)->Apply([](auto *b) { at_frame_sizes(b, "r", {2, 15}); });
+#ifdef ORVEX_WITH_OPENCV
+BENCHMARK(BM_OpenCV_Blur)->Apply([](auto *b) { at_frame_sizes(b, "r", {2, 15}); });
+#endif
+// Classification moves 8 planes (7 read, 1 written), adaptation 9 (6 read, 3 written).
+BENCHMARK(BM_Analysis_ColdFloor)->Apply([](auto *b) {
+                                    at_frame_sizes(b, "planes", {8, 9});
+                                }) -> UseManualTime();
+BENCHMARK(BM_Analysis_ClassifyCold)->Apply([](auto *b) { at_frame_sizes(b); }) -> UseManualTime();
+BENCHMARK(BM_Analysis_AdaptCold)->Apply([](auto *b) { at_frame_sizes(b); }) -> UseManualTime();
 BENCHMARK(BM_Analysis_Classify)->Apply([](auto *b) { at_frame_sizes(b, "T", {450, 100}); });
 BENCHMARK(BM_Analysis_Adapt)->Apply([](auto *b) { at_frame_sizes(b); });
 BENCHMARK(BM_Analysis_Replace)->Apply([](auto *b) { at_frame_sizes(b); });

@@ -10,6 +10,10 @@
 #include "tracking_overlay.h"
 
 #include <benchmark/benchmark.h>
+#ifdef ORVEX_WITH_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
 
 #include <cstring>
 #include <random>
@@ -107,6 +111,22 @@ void BM_Tracking_Masses(benchmark::State &state)
     state.counters["intruding_%"] = 100.0 * double(intruding) / double(scene.size());
 }
 
+#ifdef ORVEX_WITH_OPENCV
+// The usual labelling with per-mass statistics, on the same plane.
+void BM_OpenCV_ConnectedComponents(benchmark::State &state)
+{
+    cv::setNumThreads(1);
+    const int width = int(state.range(0)), height = int(state.range(1));
+    std::vector<uint8_t> scene = people_scene(uint32_t(width), uint32_t(height));
+    const cv::Mat plane(height, width, CV_8UC1, scene.data());
+    cv::Mat labels, stats, centroids;
+    int found = 0;
+    for (auto _ : state)
+        found = cv::connectedComponentsWithStats(plane, labels, stats, centroids, 8, CV_32S);
+    state.counters["masses"] = found - 1;
+}
+#endif
+
 // Tracking against the previous frame's masses, the archive copy, and the overlay.
 void BM_Tracking_FollowAndDraw(benchmark::State &state)
 {
@@ -165,6 +185,9 @@ void BM_Tracking_WholeGroupFullPlane(benchmark::State &state)
 }
 
 BENCHMARK(BM_Tracking_Masses)->Apply([](auto *b) { at_frame_sizes(b); });
+#ifdef ORVEX_WITH_OPENCV
+BENCHMARK(BM_OpenCV_ConnectedComponents)->Apply([](auto *b) { at_frame_sizes(b); });
+#endif
 BENCHMARK(BM_Tracking_FollowAndDraw)->Apply([](auto *b) { at_frame_sizes(b); });
 BENCHMARK(BM_Tracking_WholeGroup)->Apply([](auto *b) { at_frame_sizes(b); });
 BENCHMARK(BM_Tracking_WholeGroupManySeeds)->ArgName("grid")->Arg(16)->Arg(20)->Apply(repeated);

@@ -19,12 +19,15 @@ install(DIRECTORY resources/Resources_Archive/ DESTINATION ${CMAKE_INSTALL_DATAD
   USE_SOURCE_PERMISSIONS)
 
 # The unit names the program by its installed path, so it is written at install time, when the
-# prefix (possibly given by --prefix) is known.
+# prefix (possibly given by --prefix) is known, straight to its place: installs to several
+# prefixes at once share no file in the build folder.
 install(CODE "
+  set(unit \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/user/orvex@.service\")
   set(ORVEX_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/orvex\")
+  message(STATUS \"Installing: \$ENV{DESTDIR}\${unit}\")
   configure_file(\"${CMAKE_CURRENT_SOURCE_DIR}/packaging/orvex@.service.in\"
-                 \"${CMAKE_BINARY_DIR}/install/orvex@.service\" @ONLY)")
-install(FILES ${CMAKE_BINARY_DIR}/install/orvex@.service DESTINATION lib/systemd/user)
+                 \"\$ENV{DESTDIR}\${unit}\" @ONLY)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${unit}\")")
 
 # Man pages, compressed as Debian wants them (gzip -9, no timestamp).
 foreach(page orvex orvex-camera orvex-replay orvex-new-camera)

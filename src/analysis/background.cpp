@@ -4,6 +4,7 @@
 
 #include "frame_buffer.h"
 #include "parameters.h"
+#include "vector_clones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,9 +18,8 @@ namespace {
 // d * P is exact, and a quotient that is not whole lies at least 0.01 from the next integer.
 // x / 100 is (x * 5243) >> 19 for every x below 43,699 (here x <= 25,599), which lets the loop
 // run on 16-bit vector lanes.
-__attribute__((target_clones("avx2", "default"))) void
-adapt_plane(uint8_t *__restrict background, const uint8_t *__restrict current, uint32_t n,
-            uint16_t percent)
+VECTOR_CLONES void adapt_plane(uint8_t *__restrict background, const uint8_t *__restrict current,
+                               uint32_t n, uint16_t percent)
 {
     for (uint32_t p = 0; p < n; ++p) {
         const uint16_t b = background[p], c = current[p];

@@ -1,8 +1,10 @@
-// Box smoothing by running sums: per column a sum over the row window, per row a prefix of those
-// sums, so a pixel costs the same few operations at every radius.
+// Box smoothing by running sums: per column a sum over the row window, then per row the sums of
+// those over the column window. Ordinary windows take a vector path (sums of doubling widths,
+// division by a float reciprocal); very wide windows or planes a prefix of the column sums.
 #include "box_filter.h"
 
 #include "frame_buffer.h"
+#include "vector_clones.h"
 
 #include <algorithm>
 #include <array>
@@ -27,21 +29,19 @@ constexpr auto reciprocals = [] {
 uint32_t column_sums[plane_size];    // per column, the sum over the rows of the current window
 uint32_t row_prefix[plane_size + 1]; // row_prefix[k] = column_sums[0] + ... + column_sums[k - 1]
 
-#define HOT_LOOP __attribute__((target_clones("avx2", "default")))
-
-HOT_LOOP void add_row(const uint8_t *row, uint32_t columns)
+VECTOR_CLONES void add_row(const uint8_t *row, uint32_t columns)
 {
     for (uint32_t j = 0; j < columns; ++j)
         column_sums[j] += row[j];
 }
 
-HOT_LOOP void subtract_row(const uint8_t *row, uint32_t columns)
+VECTOR_CLONES void subtract_row(const uint8_t *row, uint32_t columns)
 {
     for (uint32_t j = 0; j < columns; ++j)
         column_sums[j] -= row[j];
 }
 
-HOT_LOOP void slide_rows(const uint8_t *entering, const uint8_t *leaving, uint32_t columns)
+VECTOR_CLONES void slide_rows(const uint8_t *entering, const uint8_t *leaving, uint32_t columns)
 {
     for (uint32_t j = 0; j < columns; ++j)
         column_sums[j] += uint32_t(entering[j]) - leaving[j]; // wraps back to the true sum
@@ -74,8 +74,8 @@ void average_clipped_columns(uint8_t *out, uint32_t first, uint32_t last_plus_on
 }
 
 // Columns whose window is the full 2r + 1 wide: one divisor for the whole stretch.
-HOT_LOOP void average_full_columns(uint8_t *out, uint32_t first, uint32_t last_plus_one,
-                                   uint32_t radius, uint32_t count, bool fast)
+VECTOR_CLONES void average_full_columns(uint8_t *out, uint32_t first, uint32_t last_plus_one,
+                                        uint32_t radius, uint32_t count, bool fast)
 {
     const uint32_t *ahead = row_prefix + first + radius + 1; // window end, one past
     const uint32_t *behind = row_prefix + (first - radius);  // window start
@@ -88,6 +88,158 @@ HOT_LOOP void average_full_columns(uint8_t *out, uint32_t first, uint32_t last_p
     } else {
         for (size_t k = 0; k < length; ++k)
             o[k] = uint8_t((ahead[k] - behind[k]) / count);
+    }
+}
+
+// The vector path: planes up to this many columns, windows no wider than the plane.
+constexpr uint32_t max_vector_columns = 4096;
+// Up to this many pixels a window's mean is a float product: (s + 1/2) / d lies at least 1 / (2d)
+// from a whole number, and two float roundings move it by at most 255.5 x 2^-23 < 1 / (2d).
+constexpr uint32_t max_float_area = 16384;
+
+// Column sums with col_radius zeros on either side, so that every window sums the same way and
+// the cut-off part of a clipped window adds nothing. Sums are 16 bits wide whenever a whole
+// window fits, which doubles the pixels per vector.
+template <typename Sum> struct RowSums {
+    static Sum padded[2 * max_vector_columns]; // column j at col_radius + j
+    static Sum doubled[2][2 * max_vector_columns];
+    static Sum window[max_vector_columns]; // sum over the whole window of column j
+};
+template <typename Sum> Sum RowSums<Sum>::padded[2 * max_vector_columns];
+template <typename Sum> Sum RowSums<Sum>::doubled[2][2 * max_vector_columns];
+template <typename Sum> Sum RowSums<Sum>::window[max_vector_columns];
+
+// Vertical step: the row entering the window adds, the row leaving it subtracts. A sum that
+// wraps below zero comes back above it, as the true sum fits the type.
+template <typename Sum>
+VECTOR_CLONES void update_columns(Sum *__restrict sums, const uint8_t *__restrict entering,
+                                  const uint8_t *__restrict leaving, uint32_t columns)
+{
+    if (entering != nullptr && leaving != nullptr)
+        for (uint32_t j = 0; j < columns; ++j)
+            sums[j] = Sum(sums[j] + entering[j] - leaving[j]);
+    else if (entering != nullptr)
+        for (uint32_t j = 0; j < columns; ++j)
+            sums[j] = Sum(sums[j] + entering[j]);
+    else if (leaving != nullptr)
+        for (uint32_t j = 0; j < columns; ++j)
+            sums[j] = Sum(sums[j] - leaving[j]);
+}
+
+template <typename Sum>
+VECTOR_CLONES void add_shifted(Sum *__restrict to, const Sum *__restrict from, uint32_t n)
+{
+    for (uint32_t j = 0; j < n; ++j)
+        to[j] = Sum(to[j] + from[j]);
+}
+
+template <typename Sum>
+VECTOR_CLONES void sum_pairs(Sum *__restrict to, const Sum *from, const Sum *ahead, size_t n)
+{
+    for (size_t j = 0; j < n; ++j)
+        to[j] = Sum(from[j] + ahead[j]);
+}
+
+// window[j] = padded[j] + ... + padded[j + width - 1]: sums over 1, 2, 4, ... columns, each
+// from two of the one before, added in wherever width has that bit. Every sum is a true sum of
+// bytes no larger than the window's, so none overflows.
+template <typename Sum> void sum_windows(uint32_t columns, uint32_t width)
+{
+    using R = RowSums<Sum>;
+    const uint32_t length = columns + width - 1;
+    const Sum *run = R::padded; // run[j] = sum of `span` columns from j
+    std::fill_n(R::window, columns, Sum(0));
+    uint32_t done = 0; // window[j] holds padded[j] + ... + padded[j + done - 1]
+    for (uint32_t span = 1; done < width; span *= 2) {
+        if (width & span) {
+            add_shifted(R::window, run + done, columns);
+            done += span;
+        }
+        if (done < width) {
+            Sum *next = R::doubled[run == R::doubled[0] ? 1 : 0];
+            sum_pairs(next, run, run + span, length + 1 - 2 * span);
+            run = next;
+        }
+    }
+}
+
+template <typename Sum>
+VECTOR_CLONES void divide_full_windows(uint8_t *__restrict out, const Sum *__restrict sums,
+                                       size_t n, float reciprocal)
+{
+    for (size_t j = 0; j < n; ++j)
+        out[j] = uint8_t(int32_t((float(sums[j]) + 0.5f) * reciprocal));
+}
+
+// 16-bit sums s <= 255 d divided by d as (s m) >> (16 + shift), m = ceil(2^(16 + shift) / d):
+// s m / 2^(16+shift) exceeds s / d by s e / (d 2^(16+shift)), e = m d - 2^(16+shift), which stays
+// below 1 / d whenever 255 d e < 2^(16+shift), and then the whole part is that of s / d.
+struct Divisor {
+    uint16_t multiplier = 0, shift = 0; // multiplier 0: no such pair, use the float division
+};
+
+Divisor divisor_for(uint32_t d)
+{
+    for (uint32_t shift = 0; shift < 16; ++shift) {
+        const uint64_t power = uint64_t(1) << (16 + shift);
+        const uint64_t m = (power + d - 1) / d;
+        if (m > 0xFFFF)
+            break;
+        if (255 * uint64_t(d) * (m * d - power) < power)
+            return {uint16_t(m), uint16_t(shift)};
+    }
+    return {};
+}
+
+VECTOR_CLONES void divide_by_multiplying(uint8_t *__restrict out, const uint16_t *__restrict sums,
+                                         size_t n, uint16_t multiplier, uint16_t shift)
+{
+    for (size_t j = 0; j < n; ++j)
+        out[j] = uint8_t(uint16_t((uint32_t(sums[j]) * multiplier) >> 16) >> shift);
+}
+
+template <typename Sum>
+void filter_on_vectors(const uint8_t *source, uint8_t *target, uint32_t rows, uint32_t columns,
+                       uint32_t row_radius, uint32_t col_radius)
+{
+    using R = RowSums<Sum>;
+    const uint32_t width = 2 * col_radius + 1;
+    Sum *const sums = R::padded + col_radius;
+    std::fill_n(R::padded, columns + 2 * col_radius, Sum(0));
+    for (uint32_t i = 0; i <= row_radius && i < rows; ++i) // Fill: rows 0 ... r.
+        update_columns<Sum>(sums, source + size_t(i) * columns, nullptr, columns);
+
+    for (uint32_t i = 0; i < rows; ++i) {
+        if (i > 0) { // Grow near the top, slide, shrink near the bottom.
+            const bool grows = i + row_radius<rows, shrinks = i> row_radius;
+            update_columns<Sum>(sums, grows ? source + size_t(i + row_radius) * columns : nullptr,
+                                shrinks ? source + size_t(i - row_radius - 1) * columns : nullptr,
+                                columns);
+        }
+        const uint32_t top = i > row_radius ? i - row_radius : 0;
+        const uint32_t window_rows = std::min(i + row_radius, rows - 1) - top + 1;
+        sum_windows<Sum>(columns, width);
+
+        uint8_t *out = target + size_t(i) * columns;
+        // Edge columns, whose window is cut by the plane's side: whole-number division.
+        for (uint32_t j = 0; j < col_radius; ++j) {
+            const uint32_t cut = col_radius - j; // columns missing on each clipped side
+            out[j] = uint8_t(R::window[j] / (window_rows * (width - cut)));
+            const uint32_t k = columns - 1 - j;
+            out[k] = uint8_t(R::window[k] / (window_rows * (width - cut)));
+        }
+        const uint32_t area = window_rows * width;
+        const size_t full = columns - 2 * col_radius;
+        Divisor divisor;
+        if constexpr (sizeof(Sum) == 2)
+            divisor = divisor_for(area);
+        if (divisor.multiplier != 0)
+            divide_by_multiplying(out + col_radius,
+                                  reinterpret_cast<const uint16_t *>(R::window) + col_radius, full,
+                                  divisor.multiplier, divisor.shift);
+        else
+            divide_full_windows<Sum>(out + col_radius, R::window + col_radius, full,
+                                     1.0f / float(area));
     }
 }
 
@@ -113,6 +265,16 @@ void Filtrazione_Della_Matrice_Grayscale(const uint8_t *matrice_da_filtrare,
     const uint32_t widest = std::min(2 * col_radius + 1, columns);
     const uint32_t tallest = std::min(2 * row_radius + 1, rows);
     const bool fast = uint64_t(widest) * tallest <= max_fast_area;
+    if (columns <= max_vector_columns && 2 * col_radius + 1 <= columns &&
+        uint64_t(widest) * tallest <= max_float_area) {
+        if (uint64_t(widest) * tallest * 255 <= 0xFFFF)
+            filter_on_vectors<uint16_t>(matrice_da_filtrare, matrice_filtrata, rows, columns,
+                                        row_radius, col_radius);
+        else
+            filter_on_vectors<uint32_t>(matrice_da_filtrare, matrice_filtrata, rows, columns,
+                                        row_radius, col_radius);
+        return;
+    }
 
     // Column bands: clipped on the left, full width, clipped on the right.
     const uint32_t left_end = std::min(col_radius, columns);

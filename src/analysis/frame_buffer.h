@@ -27,7 +27,7 @@ extern uint8_t matrice_grayscale_dei_pixel_sensibili_8bpp[plane_size]; // 0 = no
 extern uint8_t matrice_grayscale_dei_pixel_intrusi_8bpp[plane_size];   // 1 = intruding
 extern uint8_t matrice_grayscale_delle_masse_intruse_8bpp[plane_size]; // mass label, 0 = none
 
-// Splits the frame buffer into its three byte planes.
+// Splits the frame buffer into its three byte planes, which must not overlap it or each other.
 void Estrazione_Matrici_Red_Green_Blue_8bpp(const uint8_t *matrice_rgb_24bpp_originale,
                                             uint8_t *matrice_red_8bpp, uint8_t *matrice_green_8bpp,
                                             uint8_t *matrice_blue_8bpp,

@@ -2,6 +2,8 @@
 // and the few it cannot settle get the double-precision formula itself.
 #include "intruding_pixels.h"
 
+#include "vector_clones.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -92,12 +94,10 @@ Thresholds thresholds_for(uint32_t t, uint32_t v, uint32_t m)
 // (1e-13); at equality both lengths are whole and the formula is exact, so the two agree.
 // Angle test: ratio^2 = dot^2 / (sb sf), against the band above; inside it, the formula decides.
 // Not trapping on compares (no floating-point flag is ever read here) lets them run on vectors.
-__attribute__((target_clones("avx2", "default"), optimize("no-trapping-math"))) void
-classify_exactly_where_possible(const uint8_t *__restrict br, const uint8_t *__restrict bg,
-                                const uint8_t *__restrict bb, const uint8_t *__restrict cr,
-                                const uint8_t *__restrict cg, const uint8_t *__restrict cb,
-                                const uint8_t *__restrict mask, uint8_t *__restrict out, uint32_t n,
-                                const Thresholds k)
+VECTOR_CLONES __attribute__((optimize("no-trapping-math"))) void classify_exactly_where_possible(
+    const uint8_t *__restrict br, const uint8_t *__restrict bg, const uint8_t *__restrict bb,
+    const uint8_t *__restrict cr, const uint8_t *__restrict cg, const uint8_t *__restrict cb,
+    const uint8_t *__restrict mask, uint8_t *__restrict out, uint32_t n, const Thresholds k)
 {
     for (uint32_t p = 0; p < n; ++p) {
         const int32_t b0 = br[p], b1 = bg[p], b2 = bb[p];

@@ -3,6 +3,7 @@
 #include "acquisition.h"
 
 #include "frame_buffer.h"
+#include "operator_script.h"
 #include "picture_files.h"
 
 #include <curl/curl.h>
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <vector>
 
-#include <spawn.h>
 #include <unistd.h>
 
 extern char **environ;
@@ -158,18 +158,7 @@ bool acquire_frame()
 void device_lost()
 {
     // A missing script starts nothing; the process ends with 1 all the same.
-    if (::access(device_lost_script_path, F_OK) == 0) {
-        posix_spawnattr_t attributes;
-        posix_spawn_file_actions_t actions;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclosefrom_np(&actions, 3); // only the standard streams go on
-        // posix_spawn takes non-const arguments but never writes them.
-        char *const arguments[] = {const_cast<char *>("/bin/sh"),
-                                   const_cast<char *>(device_lost_script_path), nullptr};
-        pid_t child = 0;
-        posix_spawn(&child, "/bin/sh", &actions, &attributes, arguments, environ);
-    }
+    if (::access(device_lost_script_path, F_OK) == 0)
+        start_operator_script(device_lost_script_path, environ);
     std::_Exit(1);
 }

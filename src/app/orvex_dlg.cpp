@@ -12,7 +12,10 @@
 #include "display.h"
 #include "frame_buffer.h"
 #include "frame_sequence.h"
+#include "intruder_alarm.h"
+#include "intruder_alarm_action.h"
 #include "mass_labelling.h"
+#include "operator_script.h"
 #include "parameter_lists.h"
 #include "parameters.h"
 #include "picture_files.h"
@@ -39,11 +42,15 @@ uint32_t iterazioni_complessive_della_funzione_timer = 0;
 
 namespace {
 
+// The frame buffer carries the overlay of the current masses: the last cycle was armed.
+bool frame_has_marks = false;
+
 enum class Kind { Group, List, Button };
 
-// One row a control, in tab order: its id, kind, rectangle in dialog units and caption; a list's
-// bound member text, its selection handler and its places in the data exchange and in the
-// arming/disarming switch (1 first); a button's click handler.
+// One row a control: its id, kind, rectangle in dialog units and caption; a list's bound member
+// text, its selection handler and its places in the data exchange and in the arming/disarming
+// switch (1 first); a button's click handler. The five group boxes come first, beneath the
+// controls they frame, then the lists and buttons in tab order.
 struct ControlRow {
     int id;
     Kind kind;
@@ -62,6 +69,14 @@ struct ControlRow {
 const ControlRow dialog_controls[] = {
     {IDC_STATIC, Kind::Group, 440, 11, 204, 107,
      GROUP("Elaborazione immagine digitale"), 0, 0},
+    {IDC_STATIC, Kind::Group, 440, 126, 204, 75,
+     GROUP("Tracciamento intruso"), 0, 0},
+    {IDC_STATIC, Kind::Group, 440, 209, 204, 91,
+     GROUP("Dimensioni e densit\u00e0 di allarme"), 0, 0},
+    {IDC_STATIC, Kind::Group, 13, 304, 204, 43,
+     GROUP("Gestione automatica dei ritardi"), 0, 0},
+    {IDC_STATIC, Kind::Group, 230, 304, 204, 43,
+     GROUP("Pennello ed archivio immagini"), 0, 0},
     {IDC_SOSTITUZIONE_OPPURE_AGGIORNAMENTO_DELLO_SFONDO, Kind::List, 446, 21, 192, 30,
      LIST_OF(SostituzioneOppureAggiornamentoDelloSfondo), 18, 1},
     {IDC_FRAMES_PER_SECONDO, Kind::List, 446, 37, 192, 30,
@@ -74,8 +89,6 @@ const ControlRow dialog_controls[] = {
      LIST_OF(VariazioneAngolareRgbSospetta), 16, 5},
     {IDC_VARIAZIONE_MODULARE_RGB_SOSPETTA, Kind::List, 446, 101, 192, 30,
      LIST_OF(VariazioneModulareRgbSospetta), 17, 6},
-    {IDC_STATIC, Kind::Group, 440, 126, 204, 75,
-     GROUP("Tracciamento intruso"), 0, 0},
     {IDC_TRACCIAMENTI_CONSECUTIVI_VALIDANTI, Kind::List, 446, 136, 192, 12,
      LIST_OF(TracciamentiConsecutiviValidanti), 3, 7},
     {IDC_SPOSTAMENTO_VERTICALE_COMPATIBILE, Kind::List, 446, 152, 192, 30,
@@ -84,8 +97,6 @@ const ControlRow dialog_controls[] = {
      LIST_OF(SpostamentoOrizzontaleCompatibile), 5, 9},
     {IDC_DISTANZA_DI_CLUSTERING, Kind::List, 446, 184, 192, 30,
      LIST_OF(DistanzaDiClustering), 6, 10},
-    {IDC_STATIC, Kind::Group, 440, 209, 204, 91,
-     GROUP("Dimensioni e densit\u00e0 di allarme"), 0, 0},
     {IDC_ALTEZZA_MINIMA_DEGLI_OGGETTI_INTRUSI, Kind::List, 446, 219, 192, 30,
      LIST_OF(AltezzaMinimaDegliOggettiIntrusi), 13, 11},
     {IDC_ALTEZZA_MASSIMA_DEGLI_OGGETTI_INTRUSI, Kind::List, 446, 235, 192, 30,
@@ -96,14 +107,10 @@ const ControlRow dialog_controls[] = {
      LIST_OF(LarghezzaMassimaDegliOggettiIntrusi), 8, 14},
     {IDC_DENSITA_MINIMA_DEGLI_OGGETTI_INTRUSI, Kind::List, 446, 283, 192, 30,
      LIST_OF(DensitaMinimaDegliOggettiIntrusi), 19, 15},
-    {IDC_STATIC, Kind::Group, 13, 304, 204, 43,
-     GROUP("Gestione automatica dei ritardi"), 0, 0},
     {IDC_ATTIVAZIONE_INIZIALE, Kind::List, 19, 314, 192, 12,
      LIST_OF(AttivazioneIniziale), 11, 18},
     {IDC_ATTIVAZIONE_CONSECUTIVO, Kind::List, 19, 330, 192, 30,
      LIST_OF(AttivazioneConsecutivo), 12, 19},
-    {IDC_STATIC, Kind::Group, 230, 304, 204, 43,
-     GROUP("Pennello ed archivio immagini"), 0, 0},
     {IDC_AREA_ELEMENTARE_DI_DESENSIBILIZZAZIONE, Kind::List, 236, 314, 192, 30,
      LIST_OF(AreaElementareDiDesensibilizzazione), 9, 16},
     {IDC_NUMERO_MASSIMO_DI_IMMAGINI_ARCHIVIATE, Kind::List, 236, 330, 192, 30,
@@ -352,7 +359,7 @@ void COrvexDlg::paintEvent(QPaintEvent *event)
     QDialog::paintEvent(event);
     QPainter painter(this);
     draw_frame(painter, matrice_rgb_24bpp_originale, altezza, larghezza, display_height,
-               display_width);
+               display_width, frame_has_marks);
 }
 
 void COrvexDlg::timerEvent(QTimerEvent *event)
@@ -379,12 +386,14 @@ void Cattura_Elaborazione_Visualizzazione(QWidget *puntatore_di_finestra)
 {
     if (!acquire_frame())
         return; // the program is ending
+    reap_finished_scripts();
     if (allarme_attivato != 0) {
-        analyse_armed_frame(
-            [] { Scrittura_Immagine_JPG(last_image_path, matrice_rgb_24bpp_originale); });
+        analyse_armed_frame(write_latest_image);
+        start_intruder_alarm();
     } else {
         analyse_disarmed_frame();
     }
+    frame_has_marks = allarme_attivato != 0;
     Visualizzazione_Matrice_RGB_24bpp(matrice_rgb_24bpp_originale, altezza, larghezza,
                                       display_height, display_width, puntatore_di_finestra);
 }
@@ -419,6 +428,7 @@ void COrvexDlg::OnBnClickedAttivazioneAllarme()
 {
     apply_archive_trimming_rule();
     enumerazione_delle_masse_intruse_archivio = 0;
+    reset_intruder_alarm();
     allarme_attivato = 1;
     set_lists_enabled(false);
     GetDlgItem(IDC_DISATTIVAZIONE_ALLARME)->show();

@@ -12,6 +12,10 @@ constexpr const char *username_file_path = "Resources_Archive/Username.txt";
 constexpr const char *password_file_path = "Resources_Archive/Password.txt";
 constexpr const char *last_image_path = "Resources_Archive/Last_Image.jpg";
 constexpr const char *device_lost_script_path = "Resources_Archive/Device_Lost.bat";
+// The operator's intruder-alarm script, when present, and the two pictures kept for it.
+constexpr const char *intruder_alarm_script_path = "Resources_Archive/Intruder_Alarm.sh";
+constexpr const char *intruder_image_path = "Resources_Archive/Intruder_Image.jpg";
+constexpr const char *intruder_overlay_path = "Resources_Archive/Intruder_Overlay.jpg";
 // An HTTPS camera's own certificate: when present, the one authority trusted for the camera.
 constexpr const char *camera_certificate_path = "Resources_Archive/Camera_Certificate.pem";
 

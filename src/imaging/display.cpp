@@ -1,19 +1,83 @@
-// Drawing the frame buffer into the window: the buffer is wrapped, never copied, and stretched.
+// Drawing the frame buffer into the window: stretched by sampling into a picture of the display
+// area's size, the marks of the masses redrawn at that scale, then copied to the window.
 #include "display.h"
+
+#include "tracking_overlay.h"
 
 #include <QImage>
 #include <QPainter>
-#include <QRect>
 #include <QWidget>
 
-void draw_frame(QPainter &painter, const uint8_t *rgb, uint32_t rows, uint32_t cols,
-                uint32_t altezza_del_quadro, uint32_t larghezza_del_quadro)
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The frame pixel that display pixel d shows when `frame` pixels stretch over `area`: the one
+// under the display pixel's centre.
+uint32_t sampled(uint32_t d, uint32_t frame, uint32_t area)
 {
-    if (rgb == nullptr || rows == 0 || cols == 0)
+    return uint32_t((2 * uint64_t(d) + 1) * frame / (2 * uint64_t(area)));
+}
+
+// The display pixel a frame row or column is drawn at: the first whose centre lies on it or
+// after it, so a line the stretch shows at all is redrawn right over itself.
+uint32_t shown_at(uint32_t f, uint32_t frame, uint32_t area)
+{
+    return uint32_t((2 * uint64_t(area) * f + frame - 1) / (2 * uint64_t(frame)));
+}
+
+// Kept from call to call: they grow once to the display area and the largest frame.
+std::vector<uint8_t> shown;
+std::vector<size_t> column_offset;
+std::vector<uint32_t> first_row, last_row, first_column, last_column;
+
+// Fills where each of `frame` pixels lands on `area` display pixels: from the first display
+// pixel showing it (or the next one, for a pixel the stretch skips) to the last.
+void map_pixels(uint32_t frame, uint32_t area, std::vector<uint32_t> &first,
+                std::vector<uint32_t> &last)
+{
+    first.resize(frame);
+    last.resize(frame);
+    for (uint32_t f = 0; f < frame; ++f) {
+        first[f] = shown_at(f, frame, area);
+        last[f] = std::max(first[f], shown_at(f + 1, frame, area) - 1);
+    }
+}
+
+} // namespace
+
+void draw_frame(QPainter &painter, const uint8_t *rgb, uint32_t rows, uint32_t cols,
+                uint32_t altezza_del_quadro, uint32_t larghezza_del_quadro, bool with_marks)
+{
+    const uint32_t height = altezza_del_quadro, width = larghezza_del_quadro;
+    if (rgb == nullptr || rows == 0 || cols == 0 || height == 0 || width == 0)
         return;
-    // Rows are packed, so the line length is exactly three bytes per column, whatever the width.
-    const QImage frame(rgb, int(cols), int(rows), qsizetype(3) * cols, QImage::Format_BGR888);
-    painter.drawImage(QRect(0, 0, int(larghezza_del_quadro), int(altezza_del_quadro)), frame);
+    shown.resize(size_t(3) * height * width);
+    column_offset.resize(width);
+    for (uint32_t x = 0; x < width; ++x)
+        column_offset[x] = size_t(3) * sampled(x, cols, width);
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t *source = rgb + size_t(3) * cols * sampled(y, rows, height);
+        uint8_t *target = shown.data() + size_t(3) * width * y;
+        for (uint32_t x = 0; x < width; ++x, target += 3) {
+            const uint8_t *pixel = source + column_offset[x];
+            target[0] = pixel[0];
+            target[1] = pixel[1];
+            target[2] = pixel[2];
+        }
+    }
+    // A frame no larger than the area shows every one of its pixels, and its marks with them.
+    if (with_marks && (rows > height || cols > width)) {
+        map_pixels(rows, height, first_row, last_row);
+        map_pixels(cols, width, first_column, last_column);
+        draw_mass_marks(
+            shown.data(), height, width,
+            {first_row.data(), last_row.data(), first_column.data(), last_column.data()});
+    }
+    const QImage picture(shown.data(), int(width), int(height), qsizetype(3) * width,
+                         QImage::Format_BGR888);
+    painter.drawImage(QPoint(0, 0), picture);
 }
 
 void Visualizzazione_Matrice_RGB_24bpp(const uint8_t *, uint32_t, uint32_t,

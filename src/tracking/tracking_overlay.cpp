@@ -125,21 +125,37 @@ void Incastonatura_Della_Croce_Greca_Vuota(uint8_t *frame, uint32_t rows, uint32
     }
 }
 
-void Incastonatura_Dei_Dati_Cinematici(uint8_t *frame, uint32_t rows, uint32_t columns)
+MassState mass_state(uint32_t t)
 {
+    if (t >= rejected_size_and_density)
+        return MassState::rejected;
+    return t < tracciamenti_consecutivi_validanti ? MassState::candidate : MassState::confirmed;
+}
+
+void draw_mass_marks(uint8_t *frame, uint32_t rows, uint32_t columns, const FrameToBuffer &map)
+{
+    const auto at = [](const uint32_t *table, uint32_t f) {
+        return table != nullptr ? table[f] : f;
+    };
     for (uint32_t k = 1; k <= enumerazione_delle_masse_intruse_corrente; ++k) {
         const uint32_t t = tracciamento_della_massa_intrusa_corrente[k];
-        const uint32_t first_row = riga_minima_della_massa_intrusa_corrente[k];
-        const uint32_t last_row = riga_massima_della_massa_intrusa_corrente[k];
-        const uint32_t first_column = colonna_minima_della_massa_intrusa_corrente[k];
-        const uint32_t last_column = colonna_massima_della_massa_intrusa_corrente[k];
+        const uint32_t r1 = riga_minima_della_massa_intrusa_corrente[k];
+        const uint32_t r2 = riga_massima_della_massa_intrusa_corrente[k];
+        const uint32_t c1 = colonna_minima_della_massa_intrusa_corrente[k];
+        const uint32_t c2 = colonna_massima_della_massa_intrusa_corrente[k];
         // Barycentres are never negative, so the conversion keeps the integer part.
-        const uint32_t row = uint32_t(riga_del_baricentro_della_massa_intrusa_corrente[k]);
-        const uint32_t column = uint32_t(colonna_del_baricentro_della_massa_intrusa_corrente[k]);
+        const uint32_t r = uint32_t(riga_del_baricentro_della_massa_intrusa_corrente[k]);
+        const uint32_t c = uint32_t(colonna_del_baricentro_della_massa_intrusa_corrente[k]);
 
-        const Colour colour = t >= rejected_size_and_density           ? rejected_colour
-                              : t < tracciamenti_consecutivi_validanti ? candidate_colour
-                                                                       : confirmed_colour;
+        const uint32_t first_row = at(map.first_row, r1), last_row = at(map.last_row, r2);
+        const uint32_t first_column = at(map.first_column, c1);
+        const uint32_t last_column = at(map.last_column, c2);
+        const uint32_t row = at(map.first_row, r), column = at(map.first_column, c);
+
+        const MassState state = mass_state(t);
+        const Colour colour = state == MassState::rejected    ? rejected_colour
+                              : state == MassState::candidate ? candidate_colour
+                                                              : confirmed_colour;
         Incastonatura_Del_Perimetro_Rettangolare(frame, rows, columns, first_row, last_row,
                                                  first_column, last_column, colour.red,
                                                  colour.green, colour.blue);
@@ -170,4 +186,9 @@ void Incastonatura_Dei_Dati_Cinematici(uint8_t *frame, uint32_t rows, uint32_t c
         else if (t >= 2 && t < rejected_size_and_density)
             full(uint8_t(t % 4));
     }
+}
+
+void Incastonatura_Dei_Dati_Cinematici(uint8_t *frame, uint32_t rows, uint32_t columns)
+{
+    draw_mass_marks(frame, rows, columns, FrameToBuffer{});
 }

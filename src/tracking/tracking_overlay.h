@@ -10,6 +10,22 @@ void Incastonatura_Dei_Dati_Cinematici(uint8_t *matrice_rgb_24bpp_del_supporto,
                                        uint32_t righe_della_matrice,
                                        uint32_t colonne_della_matrice);
 
+// The state a tracking value gives a mass, which sets its colour (and, confirmed, the alarm).
+enum class MassState { rejected, candidate, confirmed };
+MassState mass_state(uint32_t tracking_value);
+
+// Where each frame pixel lands in a buffer of another scale: frame row r covers buffer rows
+// first_row[r] ... last_row[r], and likewise for columns. Null tables: the same pixel.
+struct FrameToBuffer {
+    const uint32_t *first_row, *last_row, *first_column, *last_column;
+};
+
+// The overlay's own loop: draws the marks into a rows x columns buffer of another scale: each box
+// from the first buffer pixel of its first frame pixel to the last of its last, each marker at
+// its centre's first buffer pixel, at the buffer's own pixel size. The fit rule of the marker is
+// applied to the mapped box, so a marker never leaves its box.
+void draw_mass_marks(uint8_t *buffer, uint32_t rows, uint32_t columns, const FrameToBuffer &map);
+
 // The drawing routines take inclusive limits and clip to the frame; whatever lies inside the
 // frame is drawn unchanged.
 

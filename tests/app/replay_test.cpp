@@ -99,6 +99,9 @@ TEST(Replay, GivesTheWindowsMassesAndShownFramesFrameByFrame)
     scratch::Folder folder("replay_window");
     const int count = 16;
     const fs::path frames = demo_frames(folder.path, count);
+    // One armed frame at another picture size, so a size change is compared too.
+    const QString odd = QString::fromStdString((frames / "frame_0010.jpg").string());
+    ASSERT_TRUE(QImage(odd).scaled(320, 240).save(odd, "JPG", 90));
     // A mask with an insensitive band, so the marking is compared too.
     scratch::write_text(folder.archive() / "Sensitive_Pixels.bin",
                         std::string(640 * 40, '\0') + std::string(plane_size - 640 * 40, '\1'));

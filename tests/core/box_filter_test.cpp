@@ -176,6 +176,44 @@ TEST(BoxFilter, RadiiAboveTheListKeepTheWindowRule)
     }
 }
 
+TEST(BoxFilter, EveryPathAtItsLimits)
+{
+    std::mt19937 rng(31);
+    struct Case {
+        uint32_t rows, columns, radius;
+    };
+    const std::vector<Case> cases = {
+        // 16-bit sums up to 15 x 15 windows, 32-bit from 17 x 17 on.
+        {40, 33, 7},
+        {40, 33, 8},
+        {23, 65, 7},
+        {23, 65, 8},
+        // Windows just as wide as the plane, and one wider.
+        {12, 15, 7},
+        {12, 17, 8},
+        {12, 16, 8},
+        // Float division up to 127 x 127 windows, whole-number division beyond.
+        {140, 131, 63},
+        {140, 131, 64},
+        {127, 300, 63},
+        // The widest planes on vectors, and one column more.
+        {5, 4096, 2},
+        {5, 4097, 2},
+        {3, 4095, 15},
+        // Odd widths around vector lengths; fewer rows than the window.
+        {9, 31, 2},
+        {9, 63, 3},
+        {9, 129, 15},
+        {2, 255, 4},
+        {4, 257, 15}};
+    for (const Case &c : cases) {
+        const Plane src = random_plane(rng, size_t(c.rows) * c.columns);
+        EXPECT_EQ(filter(src, c.rows, c.columns, c.radius),
+                  reference_by_table(src, c.rows, c.columns, c.radius))
+            << c.rows << "x" << c.columns << " radius " << c.radius;
+    }
+}
+
 TEST(BoxFilter, LargestFramesOfAnyAspect)
 {
     std::mt19937 rng(99);

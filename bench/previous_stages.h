@@ -1,0 +1,11 @@
+// The plane split, the marking and the box filter as they were before their vector versions.
+#pragma once
+
+#include <cstdint>
+
+void previous_split(const uint8_t *rgb, uint8_t *red, uint8_t *green, uint8_t *blue, uint32_t rows,
+                    uint32_t columns);
+void previous_mark(uint8_t *rgb, const uint8_t *sensibili, uint32_t rows, uint32_t columns);
+void previous_box_filter(const uint8_t *matrice_da_filtrare, uint8_t *matrice_filtrata,
+                         uint32_t righe_della_matrice, uint32_t colonne_della_matrice,
+                         uint32_t raggio_della_filtrazione);
