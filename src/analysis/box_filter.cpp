@@ -98,68 +98,69 @@ constexpr uint32_t max_vector_columns = 4096;
 constexpr uint32_t max_float_area = 16384;
 
 // Column sums with col_radius zeros on either side, so that every window sums the same way and
-// the cut-off part of a clipped window adds nothing. Sums are 16 bits wide whenever a whole
-// window fits, which doubles the pixels per vector.
-template <typename Sum> struct RowSums {
-    static Sum padded[2 * max_vector_columns]; // column j at col_radius + j
-    static Sum doubled[2][2 * max_vector_columns];
-    static Sum window[max_vector_columns]; // sum over the whole window of column j
+// the cut-off part of a clipped window adds nothing. Column sums and the sums of runs of them are
+// 16 bits wide (runs only as long as fit), which doubles the pixels per vector; a window's sum is
+// 16 bits wide when a whole window fits, else 32.
+uint16_t padded[2 * max_vector_columns]; // column j at col_radius + j
+uint16_t doubled[2][2 * max_vector_columns];
+template <typename Sum> struct WindowSums {
+    static Sum of_column[max_vector_columns]; // sum over the whole window of column j
 };
-template <typename Sum> Sum RowSums<Sum>::padded[2 * max_vector_columns];
-template <typename Sum> Sum RowSums<Sum>::doubled[2][2 * max_vector_columns];
-template <typename Sum> Sum RowSums<Sum>::window[max_vector_columns];
+template <typename Sum> Sum WindowSums<Sum>::of_column[max_vector_columns];
 
 // Vertical step: the row entering the window adds, the row leaving it subtracts. A sum that
-// wraps below zero comes back above it, as the true sum fits the type.
-template <typename Sum>
-VECTOR_CLONES void update_columns(Sum *__restrict sums, const uint8_t *__restrict entering,
+// wraps below zero comes back above it, as the true sum fits 16 bits.
+VECTOR_CLONES void update_columns(uint16_t *__restrict sums, const uint8_t *__restrict entering,
                                   const uint8_t *__restrict leaving, uint32_t columns)
 {
     if (entering != nullptr && leaving != nullptr)
         for (uint32_t j = 0; j < columns; ++j)
-            sums[j] = Sum(sums[j] + entering[j] - leaving[j]);
+            sums[j] = uint16_t(sums[j] + entering[j] - leaving[j]);
     else if (entering != nullptr)
         for (uint32_t j = 0; j < columns; ++j)
-            sums[j] = Sum(sums[j] + entering[j]);
+            sums[j] = uint16_t(sums[j] + entering[j]);
     else if (leaving != nullptr)
         for (uint32_t j = 0; j < columns; ++j)
-            sums[j] = Sum(sums[j] - leaving[j]);
+            sums[j] = uint16_t(sums[j] - leaving[j]);
 }
 
 template <typename Sum>
-VECTOR_CLONES void add_shifted(Sum *__restrict to, const Sum *__restrict from, uint32_t n)
+VECTOR_CLONES void add_run(Sum *__restrict to, const uint16_t *__restrict from, uint32_t n)
 {
     for (uint32_t j = 0; j < n; ++j)
         to[j] = Sum(to[j] + from[j]);
 }
 
-template <typename Sum>
-VECTOR_CLONES void sum_pairs(Sum *__restrict to, const Sum *from, const Sum *ahead, size_t n)
+VECTOR_CLONES void sum_pairs(uint16_t *__restrict to, const uint16_t *from, const uint16_t *ahead,
+                             size_t n)
 {
     for (size_t j = 0; j < n; ++j)
-        to[j] = Sum(from[j] + ahead[j]);
+        to[j] = uint16_t(from[j] + ahead[j]);
 }
 
-// window[j] = padded[j] + ... + padded[j + width - 1]: sums over 1, 2, 4, ... columns, each
-// from two of the one before, added in wherever width has that bit. Every sum is a true sum of
-// bytes no larger than the window's, so none overflows.
-template <typename Sum> void sum_windows(uint32_t columns, uint32_t width)
+// of_column[j] = padded[j] + ... + padded[j + width - 1]: runs of 1, 2, 4, ... columns, each
+// from two of the one before, added in wherever width has that bit; the longest run that fits
+// 16 bits (span x tallest x 255 <= 65,535) is then added as often as the rest of width needs.
+template <typename Sum> void sum_windows(uint32_t columns, uint32_t width, uint32_t tallest)
 {
-    using R = RowSums<Sum>;
+    Sum *const window = WindowSums<Sum>::of_column;
     const uint32_t length = columns + width - 1;
-    const Sum *run = R::padded; // run[j] = sum of `span` columns from j
-    std::fill_n(R::window, columns, Sum(0));
+    const uint16_t *run = padded; // run[j] = padded[j] + ... + padded[j + span - 1]
+    std::fill_n(window, columns, Sum(0));
     uint32_t done = 0; // window[j] holds padded[j] + ... + padded[j + done - 1]
-    for (uint32_t span = 1; done < width; span *= 2) {
+    for (uint32_t span = 1;; span *= 2) {
+        if (2 * span > width || 2 * span * tallest * 255 > 0xFFFF) {
+            for (; done < width; done += span) // what is left is a multiple of span
+                add_run(window, run + done, columns);
+            return;
+        }
         if (width & span) {
-            add_shifted(R::window, run + done, columns);
+            add_run(window, run + done, columns);
             done += span;
         }
-        if (done < width) {
-            Sum *next = R::doubled[run == R::doubled[0] ? 1 : 0];
-            sum_pairs(next, run, run + span, length + 1 - 2 * span);
-            run = next;
-        }
+        uint16_t *next = doubled[run == doubled[0] ? 1 : 0];
+        sum_pairs(next, run, run + span, length + 1 - 2 * span);
+        run = next;
     }
 }
 
@@ -202,31 +203,34 @@ template <typename Sum>
 void filter_on_vectors(const uint8_t *source, uint8_t *target, uint32_t rows, uint32_t columns,
                        uint32_t row_radius, uint32_t col_radius)
 {
-    using R = RowSums<Sum>;
-    const uint32_t width = 2 * col_radius + 1;
-    Sum *const sums = R::padded + col_radius;
-    std::fill_n(R::padded, columns + 2 * col_radius, Sum(0));
+    // tallest <= width (2 col_radius + 1 <= columns) and width x tallest <= 16,384, so a column
+    // sum is at most 128 x 255 and fits 16 bits.
+    const uint32_t width = 2 * col_radius + 1, tallest = std::min(2 * row_radius + 1, rows);
+    Sum *const window = WindowSums<Sum>::of_column;
+    uint16_t *const sums = padded + col_radius;
+    std::fill_n(padded, columns + 2 * col_radius, uint16_t(0));
     for (uint32_t i = 0; i <= row_radius && i < rows; ++i) // Fill: rows 0 ... r.
-        update_columns<Sum>(sums, source + size_t(i) * columns, nullptr, columns);
+        update_columns(sums, source + size_t(i) * columns, nullptr, columns);
 
     for (uint32_t i = 0; i < rows; ++i) {
         if (i > 0) { // Grow near the top, slide, shrink near the bottom.
-            const bool grows = i + row_radius<rows, shrinks = i> row_radius;
-            update_columns<Sum>(sums, grows ? source + size_t(i + row_radius) * columns : nullptr,
-                                shrinks ? source + size_t(i - row_radius - 1) * columns : nullptr,
-                                columns);
+            const bool grows = i + row_radius < rows;
+            const bool shrinks = i > row_radius;
+            update_columns(sums, grows ? source + size_t(i + row_radius) * columns : nullptr,
+                           shrinks ? source + size_t(i - row_radius - 1) * columns : nullptr,
+                           columns);
         }
         const uint32_t top = i > row_radius ? i - row_radius : 0;
         const uint32_t window_rows = std::min(i + row_radius, rows - 1) - top + 1;
-        sum_windows<Sum>(columns, width);
+        sum_windows<Sum>(columns, width, tallest);
 
         uint8_t *out = target + size_t(i) * columns;
         // Edge columns, whose window is cut by the plane's side: whole-number division.
         for (uint32_t j = 0; j < col_radius; ++j) {
             const uint32_t cut = col_radius - j; // columns missing on each clipped side
-            out[j] = uint8_t(R::window[j] / (window_rows * (width - cut)));
+            out[j] = uint8_t(window[j] / (window_rows * (width - cut)));
             const uint32_t k = columns - 1 - j;
-            out[k] = uint8_t(R::window[k] / (window_rows * (width - cut)));
+            out[k] = uint8_t(window[k] / (window_rows * (width - cut)));
         }
         const uint32_t area = window_rows * width;
         const size_t full = columns - 2 * col_radius;
@@ -235,10 +239,10 @@ void filter_on_vectors(const uint8_t *source, uint8_t *target, uint32_t rows, ui
             divisor = divisor_for(area);
         if (divisor.multiplier != 0)
             divide_by_multiplying(out + col_radius,
-                                  reinterpret_cast<const uint16_t *>(R::window) + col_radius, full,
+                                  reinterpret_cast<const uint16_t *>(window) + col_radius, full,
                                   divisor.multiplier, divisor.shift);
         else
-            divide_full_windows<Sum>(out + col_radius, R::window + col_radius, full,
+            divide_full_windows<Sum>(out + col_radius, window + col_radius, full,
                                      1.0f / float(area));
     }
 }

@@ -84,7 +84,7 @@ void start_intruder_alarm()
     if (!alarm_raised)
         return;
     alarm_raised = false;
-    Scrittura_Immagine_JPG(intruder_overlay_path, matrice_rgb_24bpp_originale);
+    write_drawn_frame_jpeg(intruder_overlay_path, matrice_rgb_24bpp_originale);
 
     // The program's environment, less any ORVEX_ variables of its own, plus the alarm's.
     std::vector<std::string> variables;

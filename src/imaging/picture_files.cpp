@@ -22,9 +22,11 @@ namespace {
 // The encoders this layer offers, in lookup order.
 constexpr const char *encoders[] = {"image/jpeg"};
 
-// Quality-100 output for every armed frame: keep full chroma resolution.
+// Quality 100 (every quantisation step 1) for every armed frame, with colour at half resolution
+// each way (4:2:0): cameras send their pictures so, so full colour resolution would keep nothing
+// the camera sent, and it costs about 1.4 times the encoding time.
 constexpr int jpeg_quality = 100;
-constexpr int jpeg_subsampling = TJSAMP_444;
+constexpr int jpeg_subsampling = TJSAMP_420;
 
 bool is_jpeg(const uint8_t *bytes, size_t size)
 {
@@ -173,14 +175,16 @@ void Lettura_Immagine_JPG(const char *file_jpg_da_leggere, uint8_t *matrice_rgb_
     larghezza = columns;
 }
 
-bool Scrittura_Immagine_JPG(const char *file_jpg_da_scrivere, const uint8_t *matrice_rgb_24bpp)
+namespace {
+
+bool write_jpeg(const char *file_jpg_da_scrivere, const uint8_t *matrice_rgb_24bpp, int subsampling)
 {
     if (altezza == 0 || larghezza == 0 || uint64_t(altezza) * larghezza > plane_size ||
         GetEncoderClsid("image/jpeg") < 0 || compressor() == nullptr)
         return false;
     // One output buffer for the run; it grows only when a frame needs more than any before.
     static std::vector<unsigned char> output;
-    const unsigned long bound = tjBufSize(int(larghezza), int(altezza), jpeg_subsampling);
+    const unsigned long bound = tjBufSize(int(larghezza), int(altezza), subsampling);
     if (bound == static_cast<unsigned long>(-1))
         return false;
     if (output.size() < bound)
@@ -188,11 +192,23 @@ bool Scrittura_Immagine_JPG(const char *file_jpg_da_scrivere, const uint8_t *mat
     unsigned char *destination = output.data();
     unsigned long jpeg_size = bound;
     if (tjCompress2(compressor(), matrice_rgb_24bpp, int(larghezza), int(3 * larghezza),
-                    int(altezza), TJPF_BGR, &destination, &jpeg_size, jpeg_subsampling,
-                    jpeg_quality, TJFLAG_NOREALLOC) != 0)
+                    int(altezza), TJPF_BGR, &destination, &jpeg_size, subsampling, jpeg_quality,
+                    TJFLAG_NOREALLOC) != 0)
         return false;
     // Up to ten a second and replaced at once: not worth an fsync each.
     return write_file_atomically(file_jpg_da_scrivere, destination, jpeg_size, FileSync::unsynced);
+}
+
+} // namespace
+
+bool Scrittura_Immagine_JPG(const char *file_jpg_da_scrivere, const uint8_t *matrice_rgb_24bpp)
+{
+    return write_jpeg(file_jpg_da_scrivere, matrice_rgb_24bpp, jpeg_subsampling);
+}
+
+bool write_drawn_frame_jpeg(const char *path, const uint8_t *matrice_rgb_24bpp)
+{
+    return write_jpeg(path, matrice_rgb_24bpp, TJSAMP_444);
 }
 
 int GetEncoderClsid(const char *format)

@@ -22,6 +22,10 @@ void Lettura_Immagine_JPG(const char *file_jpg_da_leggere, uint8_t *matrice_rgb_
 // the old file, if any, then stands.
 bool Scrittura_Immagine_JPG(const char *file_jpg_da_scrivere, const uint8_t *matrice_rgb_24bpp);
 
+// The same with full colour resolution (4:4:4), for a frame with the overlay drawn on it: the
+// 4:2:0 of the latest image would wash out the colour of its one-pixel lines.
+bool write_drawn_frame_jpeg(const char *path, const uint8_t *matrice_rgb_24bpp);
+
 // Index of the encoder for the MIME type `format` (exact, case-sensitive) among the encoders
 // this layer offers, or -1 when there is none.
 int GetEncoderClsid(const char *format);

@@ -368,8 +368,6 @@ TEST_F(Acquisition, MissingScriptStillEndsWithExitCode1)
     EXPECT_FALSE(fs::exists(marker()));
 }
 
-} // namespace
-
 TEST_F(Acquisition, AStopAbandonsAStalledRequestWithoutTheDeviceLostScript)
 {
     int silent_port = 0;
@@ -431,3 +429,5 @@ TEST_F(Acquisition, ACameraCertificateFileIsTheOneAuthorityTrusted)
 
     fs::remove(trusted);
 }
+
+} // namespace

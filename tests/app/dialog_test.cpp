@@ -3,6 +3,7 @@
 #include "scratch_folder.h"
 
 #include "about_dlg.h"
+#include "acquisition.h"
 #include "archive_trimming.h"
 #include "frame_buffer.h"
 #include "orvex_dlg.h"
@@ -23,6 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -266,6 +270,45 @@ TEST_F(Dialog, FailedParameterWriteKeepsTheValueInMemory)
     EXPECT_EQ(frames_per_secondo, 5u);
     EXPECT_EQ(dialog->timer_period(frame_timer_id), 200);
     EXPECT_FALSE(fs::exists(folder.archive() / "Combo_Box_Parameters.bin"));
+}
+
+TEST_F(Dialog, OnAFullDiskEditsStandInMemoryAndNoTemporaryFileIsLeft)
+{
+    start();
+    dialog->setWindowState(Qt::WindowNoState);
+    dialog->show();
+    const auto before = scratch::snapshot(folder.path);
+    // A file size limit of 0 stands in for a full disk: every write fails as with no space
+    // left, once the signal that would otherwise end the process is ignored.
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit full = previous;
+    full.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    choose(1006, 4);
+    QTest::mouseClick(dialog.get(), Qt::LeftButton, {}, QPoint(10, 10));
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previous_handler);
+
+    EXPECT_EQ(frames_per_secondo, 5u);
+    EXPECT_EQ(dialog->timer_period(frame_timer_id), 200);
+    EXPECT_EQ(matrice_grayscale_dei_pixel_sensibili_8bpp[0], 0);
+    EXPECT_EQ(scratch::snapshot(folder.path), before);
+}
+
+TEST_F(Dialog, AByteOrderMarkBeforeAnyOfTheThreeTextFilesIsDropped)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    scratch::write_text(folder.archive() / "Http_Web_Request.txt", bom + "http://camera/a.jpg\r\n");
+    scratch::write_text(folder.archive() / "Username.txt", bom + "admin\n");
+    scratch::write_text(folder.archive() / "Password.txt", bom + "pass word \n");
+    username_and_password = 1; // as the program starts
+    start();
+    EXPECT_STREQ(array_della_http_web_request, "http://camera/a.jpg\r\n");
+    EXPECT_STREQ(array_della_username, "admin\n");
+    EXPECT_STREQ(array_della_password, "pass word \n");
+    EXPECT_NE(username_and_password, 0);
 }
 
 TEST_F(Dialog, ReturnAndEscapeNeverCloseOrPress)

@@ -26,11 +26,11 @@ namespace fs = std::filesystem;
 
 // A textured scene; `with_intruder` adds a dark person-sized block at rows 200-299, columns
 // 300-339.
-QImage scene(bool with_intruder)
+QImage scene(bool with_intruder, int width = 640, int height = 480)
 {
-    QImage image(640, 480, QImage::Format_RGB888);
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x)
+    QImage image(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
             image.setPixelColor(x, y, QColor(150 + (x * 7 + y * 3) % 40, 160 + (x + y) % 30, 140));
     if (with_intruder) {
         QPainter painter(&image);
@@ -50,15 +50,22 @@ protected:
     // intruder frames.
     void start(int still, int intruders)
     {
+        std::vector<QImage> pictures;
+        for (int k = 0; k < still + intruders; ++k)
+            pictures.push_back(scene(k >= still));
+        start(pictures);
+    }
+    void start(const std::vector<QImage> &pictures)
+    {
         scratch::application();
         allarme_attivato = 0;
         iterazioni_complessive_della_funzione_timer = 0;
         fs::create_directories(frames);
         int n = 0;
-        for (int k = 0; k < still + intruders; ++k) {
+        for (const QImage &picture : pictures) {
             char name[32];
             std::snprintf(name, sizeof name, "frame_%03d.jpg", ++n);
-            scene(k >= still).save(QString::fromStdString((frames / name).string()), "JPG", 100);
+            picture.save(QString::fromStdString((frames / name).string()), "JPG", 100);
         }
         camera =
             std::make_unique<DemoCamera>(std::vector<std::string>{"--folder", frames.string()});
@@ -175,6 +182,42 @@ TEST_F(FrameCycle, ManualArmingAtTickThreeIsRepeatedByTheAutomaticArmingAtFive)
     tick();
     EXPECT_EQ(numero_di_frames_attualmente_elaborati, 0u);
     EXPECT_EQ(allarme_attivato, 0u);
+}
+
+TEST_F(FrameCycle, ACameraChangingItsSizeEveryFewFramesRaisesNoMassOfItsOwn)
+{
+    // Armed before the first picture; the sizes change every third frame, a still scene
+    // throughout, until an intruder steps in on the last frame.
+    const QSize sizes[] = {{400, 300}, {1280, 720}, {320, 240}, {1920, 1200}, {640, 480}};
+    std::vector<QImage> pictures;
+    for (const QSize size : sizes)
+        for (int k = 0; k < 3; ++k)
+            pictures.push_back(scene(false, size.width(), size.height()));
+    pictures.push_back(scene(true, 640, 480));
+    start(pictures);
+    dialog->OnBnClickedAttivazioneAllarme();
+    for (size_t k = 0; k + 1 < pictures.size(); ++k) {
+        tick();
+        ASSERT_EQ(larghezza, uint32_t(pictures[k].width())) << k;
+        EXPECT_EQ(enumerazione_delle_masse_intruse_corrente, 0) << "frame " << k + 1;
+    }
+    tick();
+    EXPECT_EQ(enumerazione_delle_masse_intruse_corrente, 1);
+    EXPECT_EQ(numero_di_frames_attualmente_elaborati, 3u);
+}
+
+TEST_F(FrameCycle, AnArmingDelayFromTheFileNeverWrapsRoundToAnEarlyTick)
+{
+    // 10 x 429496730 is 2^32 + 4: in 32 bits it would arm at tick 4.
+    Lettura_Dei_Parametri("/nonexistent/Combo_Box_Parameters.bin");
+    frames_per_secondo = 10;
+    attivazione_iniziale = 429496730;
+    ASSERT_TRUE(Scrittura_Dei_Parametri((folder.archive() / "Combo_Box_Parameters.bin").c_str()));
+    start(6, 0);
+    for (int k = 1; k <= 6; ++k) {
+        tick();
+        EXPECT_EQ(allarme_attivato, 0u) << k;
+    }
 }
 
 } // namespace

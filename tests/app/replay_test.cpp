@@ -9,6 +9,8 @@
 #include "parameters.h"
 #include "picture_files.h"
 
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -271,6 +273,34 @@ TEST(Replay, FrameThatDoesNotDecodeIsReportedAndSkipped)
     EXPECT_NE(result.out.find("frame_0003.jpg does not decode, skipped"), std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find("frames 6 (5 decoded, 1 skipped)"), std::string::npos) << result.out;
+}
+
+TEST(Replay, ArmedFromTheFirstFrameAndThroughASizeChangeNoMassOfItsOwnMaking)
+{
+    scratch::application();
+    scratch::Folder folder("replay_sizes");
+    const fs::path frames = folder.path / "frames";
+    fs::create_directories(frames);
+    // A still textured wall at two sizes; a dark block steps in on the last frame only.
+    const QSize sizes[] = {{640, 480}, {640, 480}, {320, 240}, {320, 240}, {320, 240}, {320, 240}};
+    for (int k = 0; k < 6; ++k) {
+        QImage image(sizes[k], QImage::Format_RGB888);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixelColor(x, y,
+                                    QColor(150 + (x * 7 + y * 3) % 40, 160 + (x + y) % 30, 140));
+        if (k == 5)
+            QPainter(&image).fillRect(QRect(150, 100, 40, 80), QColor(20, 20, 20));
+        const std::string name = "frame_0" + std::to_string(k + 1) + ".jpg";
+        ASSERT_TRUE(image.save(QString::fromStdString((frames / name).string()), "JPG", 95));
+    }
+    const fs::path csv = folder.path / "masses.csv";
+    const Output result = replay(quoted(frames) + " --arm-at 1 --csv " + quoted(csv) + " --quiet");
+    ASSERT_EQ(result.exit_code, 0) << result.out;
+    std::vector<std::string> rows = lines_of(scratch::read_bytes(csv));
+    ASSERT_EQ(rows.size(), 2u) << result.out; // the header and the block
+    EXPECT_NE(rows[1].find("frame_06.jpg"), std::string::npos) << rows[1];
+    EXPECT_NE(rows[1].find("candidate"), std::string::npos) << rows[1];
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The program as a process: every start-up failure ends it with exit code 1 and writes
 // nothing; a good start stays up, writes nothing, and ends cleanly when asked to close.
 #include "local_server.h"
+#include "program_process.h"
 #include "scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -16,37 +17,6 @@ namespace {
 
 using scratch::Folder;
 namespace fs = std::filesystem;
-
-pid_t start_program(const fs::path &folder, const std::string &program = ORVEX_BIN_DIR "/orvex",
-                    const std::vector<std::string> &args = {})
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(folder.c_str()) != 0)
-            _exit(99);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        std::vector<char *> argv{const_cast<char *>(program.c_str())};
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(98);
-    }
-    return pid;
-}
-
-// The exit code, or -1 when the process is still running after the wait.
-int wait_for_exit(pid_t pid, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
-}
 
 TEST(Startup, EveryFailureEndsWithExitCodeOneAndWritesNothing)
 {

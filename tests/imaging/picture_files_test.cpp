@@ -415,6 +415,49 @@ std::vector<int> quantisation_values(const Bytes &jpeg)
     return values;
 }
 
+// The largest difference between the file's own planes, as stored, and the frame's: brightness
+// of every pixel, colour of every 2 x 2 block (averaged over the pixels it has at an edge).
+int worst_yuv_difference(const Bytes &jpeg, const Bytes &bgr, int width, int height)
+{
+    // The stored luma plane is padded to whole 2 x 2 blocks; the first width x height count.
+    const int yw = tjPlaneWidth(0, width, TJSAMP_420), yh = tjPlaneHeight(0, height, TJSAMP_420);
+    const int cw = tjPlaneWidth(1, width, TJSAMP_420), ch = tjPlaneHeight(1, height, TJSAMP_420);
+    Bytes y(size_t(yw) * yh), cb(size_t(cw) * ch), cr(size_t(cw) * ch);
+    unsigned char *planes[3] = {y.data(), cb.data(), cr.data()};
+    int strides[3] = {yw, cw, cw};
+    tjhandle handle = tjInitDecompress();
+    const int status = tjDecompressToYUVPlanes(handle, jpeg.data(), jpeg.size(), planes, width,
+                                               strides, height, 0);
+    tjDestroy(handle);
+    if (status != 0)
+        return 1000;
+    auto channel = [&](int r, int c, int k) {
+        return double(bgr[(size_t(r) * width + c) * 3 + k]);
+    };
+    int worst = 0;
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c) {
+            const double luma =
+                0.299 * channel(r, c, 2) + 0.587 * channel(r, c, 1) + 0.114 * channel(r, c, 0);
+            worst = std::max(worst, int(std::abs(std::lround(luma) - y[size_t(r) * yw + c])));
+        }
+    for (int r = 0; r < ch; ++r)
+        for (int c = 0; c < cw; ++c) {
+            double blue = 0, red = 0;
+            int count = 0;
+            for (int i = 2 * r; i < std::min(2 * r + 2, height); ++i)
+                for (int j = 2 * c; j < std::min(2 * c + 2, width); ++j, ++count) {
+                    const double R = channel(i, j, 2), G = channel(i, j, 1), B = channel(i, j, 0);
+                    blue += 128 - 0.168736 * R - 0.331264 * G + 0.5 * B;
+                    red += 128 + 0.5 * R - 0.418688 * G - 0.081312 * B;
+                }
+            const size_t at = size_t(r) * cw + c;
+            worst = std::max(worst, int(std::abs(std::lround(blue / count) - cb[at])));
+            worst = std::max(worst, int(std::abs(std::lround(red / count) - cr[at])));
+        }
+    return worst;
+}
+
 TEST_F(PictureFiles, WrittenJpegHasTheFrameSizeAndQuality100Tables)
 {
     for (const auto &[width, height] :
@@ -436,16 +479,11 @@ TEST_F(PictureFiles, WrittenJpegHasTheFrameSizeAndQuality100Tables)
         tjDestroy(handle);
         EXPECT_EQ(w, width);
         EXPECT_EQ(h, height);
-        EXPECT_EQ(subsampling, TJSAMP_444);
+        EXPECT_EQ(subsampling, TJSAMP_420);
         const std::vector<int> q = quantisation_values(jpeg);
         EXPECT_EQ(q.size(), 128u); // luminance and chrominance
         EXPECT_TRUE(std::all_of(q.begin(), q.end(), [](int v) { return v == 1; }));
-
-        const Bytes back = reference_decode(jpeg, width, height);
-        int worst = 0;
-        for (size_t i = 0; i < frame.size(); ++i)
-            worst = std::max(worst, std::abs(int(back[i]) - int(frame[i])));
-        EXPECT_LE(worst, 8);
+        EXPECT_LE(worst_yuv_difference(jpeg, frame, width, height), 3);
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
             << "no temporary file left beside it";
     }
