@@ -16,16 +16,16 @@ namespace {
 
 // For whole d in 0 ... 255 and whole P in 0 ... 100, ceil(d * P / 100.0) is (d * P + 99) / 100:
 // d * P is exact, and a quotient that is not whole lies at least 0.01 from the next integer.
-// x / 100 is (x * 5243) >> 19 for every x below 43,699 (here x <= 25,599), which lets the loop
-// run on 16-bit vector lanes.
+// x / 100 is (x * 41,944) >> 22 for every x <= 25,599 (41,944 x 100 exceeds 2^22 by 96, and
+// x * 96 < 2^22): the high half of a 16-bit product shifted by 6, one vector instruction.
 VECTOR_CLONES void adapt_plane(uint8_t *__restrict background, const uint8_t *__restrict current,
-                               uint32_t n, uint16_t percent)
+                               size_t n, uint16_t percent)
 {
-    for (uint32_t p = 0; p < n; ++p) {
+    for (size_t p = 0; p < n; ++p) {
         const uint16_t b = background[p], c = current[p];
         const uint16_t d = b >= c ? b - c : c - b;
         const uint16_t x = uint16_t(d * percent + 99);
-        const uint16_t step = uint16_t((uint32_t(x) * 5243u) >> 19);
+        const uint16_t step = uint16_t(uint16_t((uint32_t(x) * 41944u) >> 16) >> 6);
         background[p] = uint8_t(b >= c ? b - step : b + step);
     }
 }

@@ -57,10 +57,14 @@ uint8_t classify_by_formula(uint8_t br, uint8_t bg, uint8_t bb, uint8_t cr, uint
 struct Thresholds {
     int32_t t_squared; // a length reaches T exactly when its square reaches T^2
     int32_t m_squared;
-    double four_m_squared;
-    double certainly_at_least_v; // ratio^2 below this: the angle is at least V
-    double certainly_below_v;    // ratio^2 above this: the angle is below V
+    float four_m_squared;
+    float certainly_at_least_v; // ratio^2 below this: the angle is at least V
+    float certainly_below_v;    // ratio^2 above this: the angle is below V
 };
+
+// Float products here round at most four times by 2^-24 each: a margin of 2^-20 (lengths) or
+// 1e-5 (ratios, never above 1) covers them many times over.
+constexpr float length_margin = 1.0f / (1 << 20);
 
 Thresholds thresholds_for(uint32_t t, uint32_t v, uint32_t m)
 {
@@ -69,37 +73,38 @@ Thresholds thresholds_for(uint32_t t, uint32_t v, uint32_t m)
     const int32_t mm = int32_t(std::min(m, beyond_any_length));
     k.t_squared = tt * tt;
     k.m_squared = mm * mm;
-    k.four_m_squared = 4.0 * double(k.m_squared);
+    k.four_m_squared = float(4 * k.m_squared); // below 2^24: exact
 
     // The angle is the decreasing arc cosine of the ratio, whose slope is at least 1, so a ratio
-    // 1e-9 away from cos(V) is an angle far beyond every rounding of the formula (~1e-15).
-    // Ratios are never negative (bytes are), so the band is compared squared.
-    constexpr double band = 1e-9;
-    k.certainly_at_least_v = -1.0; // never, unless set below
-    k.certainly_below_v = -1.0;    // every non-zero pair, unless set below
+    // 1e-5 away from cos(V) is an angle far beyond every rounding of the formula (~1e-15) and of
+    // the float products below. Ratios are never negative (bytes are): compared squared.
+    constexpr double band = 1e-5;
+    k.certainly_at_least_v = -1.0f; // never, unless set below
+    k.certainly_below_v = -1.0f;    // every non-zero pair, unless set below
     if (v < 180) { // from 180 on, V lies beyond the largest angle the formula gives (179.9996)
         const double c = std::cos(double(v) * 3.1416 / 180.0);
         if (c - band > 0)
-            k.certainly_at_least_v = (c - band) * (c - band);
+            k.certainly_at_least_v = float((c - band) * (c - band));
         if (c + band > 0)
-            k.certainly_below_v = (c + band) * (c + band);
+            k.certainly_below_v = float((c + band) * (c + band));
     }
     return k;
 }
 
-// First pass: 0 or 1 where whole numbers decide exactly, `undecided` elsewhere. Every product
-// below is a whole number under 2^53, so exact in doubles; s is a squared length.
-// Length test: |Nb - Nf| >= M exactly when D = |sb - sf| - M^2 >= 0 and D^2 >= 4 M^2 min(sb, sf).
-// Off equality the true difference lies over 1e-9 from M, far beyond the formula's rounding
-// (1e-13); at equality both lengths are whole and the formula is exact, so the two agree.
+// First pass: 0 or 1 where the sums of squares settle it, `undecided` elsewhere. The sums are
+// whole numbers below 2^18, exact as floats; s is a squared length.
+// Length test: |Nb - Nf| >= M exactly when D = |sb - sf| - M^2 >= 0 and D^2 >= 4 M^2 min(sb, sf);
+// the float D^2 settles it only when clear of 4 M^2 min(sb, sf) by the margin (or that is 0),
+// and off equality the true difference lies far from M, beyond the formula's rounding (1e-13);
+// at equality both lengths are whole and the formula, exact then, decides.
 // Angle test: ratio^2 = dot^2 / (sb sf), against the band above; inside it, the formula decides.
 // Not trapping on compares (no floating-point flag is ever read here) lets them run on vectors.
 VECTOR_CLONES __attribute__((optimize("no-trapping-math"))) void classify_exactly_where_possible(
     const uint8_t *__restrict br, const uint8_t *__restrict bg, const uint8_t *__restrict bb,
     const uint8_t *__restrict cr, const uint8_t *__restrict cg, const uint8_t *__restrict cb,
-    const uint8_t *__restrict mask, uint8_t *__restrict out, uint32_t n, const Thresholds k)
+    const uint8_t *__restrict mask, uint8_t *__restrict out, size_t n, const Thresholds k)
 {
-    for (uint32_t p = 0; p < n; ++p) {
+    for (size_t p = 0; p < n; ++p) {
         const int32_t b0 = br[p], b1 = bg[p], b2 = bb[p];
         const int32_t c0 = cr[p], c1 = cg[p], c2 = cb[p];
         const int32_t sb = b0 * b0 + b1 * b1 + b2 * b2;
@@ -108,11 +113,13 @@ VECTOR_CLONES __attribute__((optimize("no-trapping-math"))) void classify_exactl
 
         // Written without branches so that the loop runs on vectors.
         const int32_t gap = (sb > sf ? sb - sf : sf - sb) - k.m_squared;
-        const double g = double(gap);
-        const int32_t by_length =
-            int32_t(gap >= 0) & int32_t(g * g >= k.four_m_squared * double(sb < sf ? sb : sf));
+        const float g = float(gap), g2 = g * g;
+        const float bound = k.four_m_squared * float(sb < sf ? sb : sf);
+        const int32_t long_enough = int32_t(gap >= 0) & int32_t(g2 >= bound * (1 + length_margin));
+        const int32_t too_short = int32_t(gap < 0) | int32_t(g2 < bound * (1 - length_margin));
+        const int32_t by_length = long_enough + undecided * (1 - long_enough - too_short);
 
-        const double x = double(dot) * double(dot), y = double(sb) * double(sf);
+        const float x = float(dot) * float(dot), y = float(sb) * float(sf);
         const int32_t at_least_v = x < k.certainly_at_least_v * y;
         const int32_t below_v = x > k.certainly_below_v * y; // never together with at_least_v
         const int32_t by_angle = at_least_v + undecided * (1 - at_least_v - below_v);

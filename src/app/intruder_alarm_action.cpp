@@ -8,6 +8,7 @@
 #include "picture_files.h"
 #include "resources_archive.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern char **environ;
@@ -49,12 +51,15 @@ std::string full_path(const char *relative)
 }
 
 // The alarm frame as captured: a second name for the Last_Image.jpg just written, put in place
-// by rename; when that cannot be, the frame buffer written again.
+// by rename; when that cannot be (no latest image, another file system, or Intruder_Image.jpg a
+// symbolic link, to be replaced at its target), the frame buffer written again.
 void keep_intruder_image(bool latest_written)
 {
     const std::string temporary = std::string(intruder_image_path) + ".tmp";
+    struct stat status;
+    const bool is_link = ::lstat(intruder_image_path, &status) == 0 && S_ISLNK(status.st_mode);
     ::unlink(temporary.c_str());
-    if (latest_written &&
+    if (latest_written && !is_link &&
         ::linkat(AT_FDCWD, last_image_path, AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         if (std::rename(temporary.c_str(), intruder_image_path) == 0)
             return;
@@ -86,16 +91,25 @@ void start_intruder_alarm()
     alarm_raised = false;
     write_drawn_frame_jpeg(intruder_overlay_path, matrice_rgb_24bpp_originale);
 
-    // The program's environment, less any ORVEX_ variables of its own, plus the alarm's.
+    // The program's environment, with the alarm's variables set afresh.
+    const std::string alarm_variables[] = {
+        "ORVEX_IMAGE=" + full_path(intruder_image_path),
+        "ORVEX_OVERLAY=" + full_path(intruder_overlay_path),
+        "ORVEX_CONFIRMED=" + alarm_confirmed,
+        "ORVEX_BOXES=" + alarm_boxes,
+        "ORVEX_TIME=" + alarm_time,
+    };
     std::vector<std::string> variables;
-    for (char **entry = environ; entry != nullptr && *entry != nullptr; ++entry)
-        if (std::string(*entry).rfind("ORVEX_", 0) != 0)
-            variables.emplace_back(*entry);
-    variables.push_back("ORVEX_IMAGE=" + full_path(intruder_image_path));
-    variables.push_back("ORVEX_OVERLAY=" + full_path(intruder_overlay_path));
-    variables.push_back("ORVEX_CONFIRMED=" + alarm_confirmed);
-    variables.push_back("ORVEX_BOXES=" + alarm_boxes);
-    variables.push_back("ORVEX_TIME=" + alarm_time);
+    for (char **entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        const std::string inherited(*entry);
+        const bool replaced = std::any_of(
+            std::begin(alarm_variables), std::end(alarm_variables), [&](const std::string &v) {
+                return inherited.compare(0, v.find('=') + 1, v, 0, v.find('=') + 1) == 0;
+            });
+        if (!replaced)
+            variables.push_back(inherited);
+    }
+    variables.insert(variables.end(), std::begin(alarm_variables), std::end(alarm_variables));
     std::vector<char *> environment;
     for (std::string &variable : variables)
         environment.push_back(variable.data());

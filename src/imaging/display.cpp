@@ -8,10 +8,12 @@
 #include <QPainter>
 #include <QWidget>
 
-#include <algorithm>
+#include <bit>
 #include <vector>
 
 namespace {
+
+static_assert(std::endian::native == std::endian::little, "32-bit pixels are stored blue first");
 
 // The frame pixel that display pixel d shows when `frame` pixels stretch over `area`: the one
 // under the display pixel's centre.
@@ -27,8 +29,9 @@ uint32_t shown_at(uint32_t f, uint32_t frame, uint32_t area)
     return uint32_t((2 * uint64_t(area) * f + frame - 1) / (2 * uint64_t(frame)));
 }
 
-// Kept from call to call: they grow once to the display area and the largest frame.
-std::vector<uint8_t> shown;
+// Kept from call to call: they grow once to the display area and the largest frame. The area
+// is a 32-bit picture (blue, green, red, 255), the window's own format, so it is copied as is.
+std::vector<uint32_t> shown;
 std::vector<size_t> column_offset;
 std::vector<uint32_t> first_row, last_row, first_column, last_column;
 
@@ -41,7 +44,8 @@ void map_pixels(uint32_t frame, uint32_t area, std::vector<uint32_t> &first,
     last.resize(frame);
     for (uint32_t f = 0; f < frame; ++f) {
         first[f] = shown_at(f, frame, area);
-        last[f] = std::max(first[f], shown_at(f + 1, frame, area) - 1);
+        const uint32_t next = shown_at(f + 1, frame, area);
+        last[f] = next > first[f] ? next - 1 : first[f];
     }
 }
 
@@ -53,30 +57,29 @@ void draw_frame(QPainter &painter, const uint8_t *rgb, uint32_t rows, uint32_t c
     const uint32_t height = altezza_del_quadro, width = larghezza_del_quadro;
     if (rgb == nullptr || rows == 0 || cols == 0 || height == 0 || width == 0)
         return;
-    shown.resize(size_t(3) * height * width);
+    shown.resize(size_t(height) * width);
     column_offset.resize(width);
     for (uint32_t x = 0; x < width; ++x)
         column_offset[x] = size_t(3) * sampled(x, cols, width);
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t *source = rgb + size_t(3) * cols * sampled(y, rows, height);
-        uint8_t *target = shown.data() + size_t(3) * width * y;
-        for (uint32_t x = 0; x < width; ++x, target += 3) {
+        uint32_t *target = shown.data() + size_t(width) * y;
+        for (uint32_t x = 0; x < width; ++x) {
             const uint8_t *pixel = source + column_offset[x];
-            target[0] = pixel[0];
-            target[1] = pixel[1];
-            target[2] = pixel[2];
+            target[x] = 0xFF000000u | uint32_t(pixel[2]) << 16 | uint32_t(pixel[1]) << 8 | pixel[0];
         }
     }
     // A frame no larger than the area shows every one of its pixels, and its marks with them.
     if (with_marks && (rows > height || cols > width)) {
         map_pixels(rows, height, first_row, last_row);
         map_pixels(cols, width, first_column, last_column);
+        // Little-endian: a 32-bit pixel's first three bytes are blue, green, red, as in the frame.
         draw_mass_marks(
-            shown.data(), height, width,
-            {first_row.data(), last_row.data(), first_column.data(), last_column.data()});
+            reinterpret_cast<uint8_t *>(shown.data()), height, width,
+            {first_row.data(), last_row.data(), first_column.data(), last_column.data(), 4});
     }
-    const QImage picture(shown.data(), int(width), int(height), qsizetype(3) * width,
-                         QImage::Format_BGR888);
+    const QImage picture(reinterpret_cast<const uchar *>(shown.data()), int(width), int(height),
+                         qsizetype(4) * width, QImage::Format_RGB32);
     painter.drawImage(QPoint(0, 0), picture);
 }
 

@@ -19,13 +19,19 @@ constexpr Colour rejected_colour = {0, 255, 0};
 constexpr Colour candidate_colour = {255, 255, 0};
 constexpr Colour confirmed_colour = {255, 0, 0};
 
-void put_pixel(uint8_t *frame, uint32_t columns, uint32_t row, uint32_t column, uint8_t red,
-               uint8_t green, uint8_t blue)
+// A buffer drawn into: the frame buffer (3 bytes a pixel), or a 32-bit picture of the window
+// (4, the colour in the same first three bytes).
+struct Canvas {
+    uint8_t *pixels;
+    uint32_t rows, columns, pixel_bytes;
+};
+
+void put_pixel(const Canvas &canvas, uint32_t row, uint32_t column, Colour colour)
 {
-    uint8_t *pixel = frame + 3 * (size_t(row) * columns + column);
-    pixel[0] = blue;
-    pixel[1] = green;
-    pixel[2] = red;
+    uint8_t *pixel = canvas.pixels + canvas.pixel_bytes * (size_t(row) * canvas.columns + column);
+    pixel[0] = colour.blue;
+    pixel[1] = colour.green;
+    pixel[2] = colour.red;
 }
 
 uint32_t smaller(uint32_t a, uint32_t b) { return a < b ? a : b; }
@@ -54,6 +60,56 @@ constexpr SquarePair cross_pairs[4] = {
     {lower_right, upper_left},
 };
 
+void outline(const Canvas &canvas, uint32_t r1, uint32_t r2, uint32_t c1, uint32_t c2,
+             Colour colour)
+{
+    const uint32_t rows = canvas.rows, columns = canvas.columns;
+    if (rows == 0 || columns == 0)
+        return;
+    if (r1 <= r2)
+        for (uint32_t r = r1; r <= smaller(r2, rows - 1); ++r) {
+            if (c1 < columns)
+                put_pixel(canvas, r, c1, colour);
+            if (c2 < columns)
+                put_pixel(canvas, r, c2, colour);
+        }
+    if (c1 < c2 && c2 - c1 > 1) // the inner columns of the top and bottom edges
+        for (uint32_t c = c1 + 1; c <= smaller(c2 - 1, columns - 1); ++c) {
+            if (r1 < rows)
+                put_pixel(canvas, r1, c, colour);
+            if (r2 < rows)
+                put_pixel(canvas, r2, c, colour);
+        }
+}
+
+void area(const Canvas &canvas, uint32_t r1, uint32_t r2, uint32_t c1, uint32_t c2, Colour colour)
+{
+    if (canvas.rows == 0 || canvas.columns == 0 || r1 > r2 || c1 > c2)
+        return;
+    for (uint32_t r = r1; r <= smaller(r2, canvas.rows - 1); ++r)
+        for (uint32_t c = c1; c <= smaller(c2, canvas.columns - 1); ++c)
+            put_pixel(canvas, r, c, colour);
+}
+
+// A full cross fills the first square of its pair and outlines the second; an empty one
+// outlines both.
+void cross(const Canvas &canvas, uint32_t row, uint32_t column, uint32_t arm, Colour colour,
+           uint8_t orientation, bool full)
+{
+    if (orientation > 3)
+        return;
+    const Square first = square_of(cross_pairs[orientation].first, row, column, arm);
+    const Square second = square_of(cross_pairs[orientation].second, row, column, arm);
+    if (full)
+        area(canvas, first.first_row, first.last_row, first.first_column, first.last_column,
+             colour);
+    else
+        outline(canvas, first.first_row, first.last_row, first.first_column, first.last_column,
+                colour);
+    outline(canvas, second.first_row, second.last_row, second.first_column, second.last_column,
+            colour);
+}
+
 } // namespace
 
 void Incastonatura_Del_Perimetro_Rettangolare(uint8_t *frame, uint32_t rows, uint32_t columns,
@@ -61,23 +117,8 @@ void Incastonatura_Del_Perimetro_Rettangolare(uint8_t *frame, uint32_t rows, uin
                                               uint8_t componente_rossa, uint8_t componente_verde,
                                               uint8_t componente_blu)
 {
-    if (rows == 0 || columns == 0)
-        return;
-    const uint8_t red = componente_rossa, green = componente_verde, blue = componente_blu;
-    if (r1 <= r2)
-        for (uint32_t r = r1; r <= smaller(r2, rows - 1); ++r) {
-            if (c1 < columns)
-                put_pixel(frame, columns, r, c1, red, green, blue);
-            if (c2 < columns)
-                put_pixel(frame, columns, r, c2, red, green, blue);
-        }
-    if (c1 < c2 && c2 - c1 > 1) // the inner columns of the top and bottom edges
-        for (uint32_t c = c1 + 1; c <= smaller(c2 - 1, columns - 1); ++c) {
-            if (r1 < rows)
-                put_pixel(frame, columns, r1, c, red, green, blue);
-            if (r2 < rows)
-                put_pixel(frame, columns, r2, c, red, green, blue);
-        }
+    outline({frame, rows, columns, 3}, r1, r2, c1, c2,
+            {componente_rossa, componente_verde, componente_blu});
 }
 
 void Incastonatura_Della_Area_Rettangolare(uint8_t *frame, uint32_t rows, uint32_t columns,
@@ -85,11 +126,8 @@ void Incastonatura_Della_Area_Rettangolare(uint8_t *frame, uint32_t rows, uint32
                                            uint8_t componente_rossa, uint8_t componente_verde,
                                            uint8_t componente_blu)
 {
-    if (rows == 0 || columns == 0 || r1 > r2 || c1 > c2)
-        return;
-    for (uint32_t r = r1; r <= smaller(r2, rows - 1); ++r)
-        for (uint32_t c = c1; c <= smaller(c2, columns - 1); ++c)
-            put_pixel(frame, columns, r, c, componente_rossa, componente_verde, componente_blu);
+    area({frame, rows, columns, 3}, r1, r2, c1, c2,
+         {componente_rossa, componente_verde, componente_blu});
 }
 
 void Incastonatura_Della_Croce_Greca_Piena(uint8_t *frame, uint32_t rows, uint32_t columns,
@@ -97,16 +135,8 @@ void Incastonatura_Della_Croce_Greca_Piena(uint8_t *frame, uint32_t rows, uint32
                                            uint8_t componente_rossa, uint8_t componente_verde,
                                            uint8_t componente_blu, uint8_t orientamento)
 {
-    if (orientamento > 3)
-        return;
-    const Square filled = square_of(cross_pairs[orientamento].first, row, column, arm);
-    const Square outlined = square_of(cross_pairs[orientamento].second, row, column, arm);
-    Incastonatura_Della_Area_Rettangolare(frame, rows, columns, filled.first_row, filled.last_row,
-                                          filled.first_column, filled.last_column, componente_rossa,
-                                          componente_verde, componente_blu);
-    Incastonatura_Del_Perimetro_Rettangolare(
-        frame, rows, columns, outlined.first_row, outlined.last_row, outlined.first_column,
-        outlined.last_column, componente_rossa, componente_verde, componente_blu);
+    cross({frame, rows, columns, 3}, row, column, arm,
+          {componente_rossa, componente_verde, componente_blu}, orientamento, true);
 }
 
 void Incastonatura_Della_Croce_Greca_Vuota(uint8_t *frame, uint32_t rows, uint32_t columns,
@@ -114,15 +144,8 @@ void Incastonatura_Della_Croce_Greca_Vuota(uint8_t *frame, uint32_t rows, uint32
                                            uint8_t componente_rossa, uint8_t componente_verde,
                                            uint8_t componente_blu, uint8_t orientamento)
 {
-    if (orientamento > 3)
-        return;
-    const SquarePair pair = cross_pairs[orientamento];
-    for (const Corner corner : {pair.first, pair.second}) {
-        const Square square = square_of(corner, row, column, arm);
-        Incastonatura_Del_Perimetro_Rettangolare(
-            frame, rows, columns, square.first_row, square.last_row, square.first_column,
-            square.last_column, componente_rossa, componente_verde, componente_blu);
-    }
+    cross({frame, rows, columns, 3}, row, column, arm,
+          {componente_rossa, componente_verde, componente_blu}, orientamento, false);
 }
 
 MassState mass_state(uint32_t t)
@@ -132,8 +155,9 @@ MassState mass_state(uint32_t t)
     return t < tracciamenti_consecutivi_validanti ? MassState::candidate : MassState::confirmed;
 }
 
-void draw_mass_marks(uint8_t *frame, uint32_t rows, uint32_t columns, const FrameToBuffer &map)
+void draw_mass_marks(uint8_t *buffer, uint32_t rows, uint32_t columns, const FrameToBuffer &map)
 {
+    const Canvas canvas{buffer, rows, columns, map.pixel_bytes};
     const auto at = [](const uint32_t *table, uint32_t f) {
         return table != nullptr ? table[f] : f;
     };
@@ -156,9 +180,7 @@ void draw_mass_marks(uint8_t *frame, uint32_t rows, uint32_t columns, const Fram
         const Colour colour = state == MassState::rejected    ? rejected_colour
                               : state == MassState::candidate ? candidate_colour
                                                               : confirmed_colour;
-        Incastonatura_Del_Perimetro_Rettangolare(frame, rows, columns, first_row, last_row,
-                                                 first_column, last_column, colour.red,
-                                                 colour.green, colour.blue);
+        outline(canvas, first_row, last_row, first_column, last_column, colour);
 
         const bool marker_fits = row >= first_row + marker_arm && row + marker_arm <= last_row &&
                                  column >= first_column + marker_arm &&
@@ -166,14 +188,10 @@ void draw_mass_marks(uint8_t *frame, uint32_t rows, uint32_t columns, const Fram
         if (!marker_fits)
             continue;
         const auto full = [&](uint8_t orientation) {
-            Incastonatura_Della_Croce_Greca_Piena(frame, rows, columns, row, column, marker_arm,
-                                                  colour.red, colour.green, colour.blue,
-                                                  orientation);
+            cross(canvas, row, column, marker_arm, colour, orientation, true);
         };
         const auto empty = [&](uint8_t orientation) {
-            Incastonatura_Della_Croce_Greca_Vuota(frame, rows, columns, row, column, marker_arm,
-                                                  colour.red, colour.green, colour.blue,
-                                                  orientation);
+            cross(canvas, row, column, marker_arm, colour, orientation, false);
         };
         if (t == rejected_size_and_density)
             empty(0);
@@ -190,5 +208,5 @@ void draw_mass_marks(uint8_t *frame, uint32_t rows, uint32_t columns, const Fram
 
 void Incastonatura_Dei_Dati_Cinematici(uint8_t *frame, uint32_t rows, uint32_t columns)
 {
-    draw_mass_marks(frame, rows, columns, FrameToBuffer{});
+    draw_mass_marks(frame, rows, columns, FrameToBuffer{nullptr, nullptr, nullptr, nullptr, 3});
 }

@@ -15,9 +15,11 @@ enum class MassState { rejected, candidate, confirmed };
 MassState mass_state(uint32_t tracking_value);
 
 // Where each frame pixel lands in a buffer of another scale: frame row r covers buffer rows
-// first_row[r] ... last_row[r], and likewise for columns. Null tables: the same pixel.
+// first_row[r] ... last_row[r], and likewise for columns (null tables: the same pixel). The
+// buffer holds pixel_bytes bytes a pixel, 3 or 4, the colour in the first three as in the frame.
 struct FrameToBuffer {
     const uint32_t *first_row, *last_row, *first_column, *last_column;
+    uint32_t pixel_bytes;
 };
 
 // The overlay's own loop: draws the marks into a rows x columns buffer of another scale: each box

@@ -324,6 +324,47 @@ TEST_F(IntruderAlarm, FinishedScriptsAreReapedAndAHangingOneHoldsUpNothing)
     EXPECT_EQ(zombies(), 0);
 }
 
+TEST_F(IntruderAlarm, AnIntruderImageThatIsALinkIsReplacedAtItsTarget)
+{
+    start(4, 12);
+    script(logging_script);
+    fs::create_directories(folder.path / "kept");
+    const fs::path image = folder.archive() / "Intruder_Image.jpg";
+    fs::create_symlink("../kept/intruder.jpg", image);
+    for (int k = 1; k <= 7; ++k)
+        tick();
+    ASSERT_EQ(alarms(1).size(), 1u);
+    EXPECT_TRUE(fs::is_symlink(image));
+    EXPECT_TRUE(scratch::read_bytes(folder.path / "kept/intruder.jpg") ==
+                scratch::read_bytes(folder.archive() / "Last_Image.jpg"));
+}
+
+TEST_F(IntruderAlarm, TheShippedSampleKeepsBothPicturesInAlarms)
+{
+    start(4, 12);
+    fs::copy_file(ORVEX_SOURCE_DIR "/resources/Resources_Archive/Intruder_Alarm.sh.sample",
+                  folder.archive() / "Intruder_Alarm.sh");
+    for (int k = 1; k <= 7; ++k)
+        tick();
+    ASSERT_EQ(confirmed_masses(), 1u);
+    const fs::path alarms_folder = folder.path / "Alarms";
+    std::vector<std::string> log;
+    for (int k = 0; k < 300 && log.empty(); ++k) {
+        std::this_thread::sleep_for(20ms);
+        log = lines_of(alarms_folder / "alarm.log");
+    }
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find(" 1 intruder(s)  boxes " + confirmed_mass_boxes()), std::string::npos)
+        << log[0];
+    // The log line ends with the name both copies start with.
+    const std::string name = log[0].substr(log[0].rfind(' ') + 1);
+    EXPECT_TRUE(scratch::read_bytes(alarms_folder / (name + "-image.jpg")) ==
+                scratch::read_bytes(folder.archive() / "Intruder_Image.jpg"));
+    EXPECT_TRUE(scratch::read_bytes(alarms_folder / (name + "-overlay.jpg")) ==
+                scratch::read_bytes(folder.archive() / "Intruder_Overlay.jpg"));
+    EXPECT_FALSE(scratch::read_bytes(alarms_folder / (name + "-image.jpg")).empty());
+}
+
 // The display area of the real dialog, as the window system would get it.
 QImage display_area(COrvexDlg &dialog)
 {

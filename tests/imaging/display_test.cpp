@@ -193,6 +193,14 @@ TEST(Display, EveryMassShowsAsAClosedBoxWithItsMarkerAtEveryFrameSize)
     }
 }
 
+TEST(Display, ABoxInTheFrameCornerStaysInTheDisplayCorner)
+{
+    // A one-pixel mass in frame pixel (0, 0), which the stretch does not sample.
+    const MarkedFrame frame(1200, 1920, 7, 0, 0, 0, 0);
+    const QImage canvas = drawn(frame.bgr.data(), 1200, 1920, true);
+    EXPECT_EQ(extent_of(canvas, qRgb(255, 0, 0)), QRect(0, 0, 1, 1));
+}
+
 TEST(Display, AtTheDisplaySizeTheMarkedFrameIsShownPixelForPixel)
 {
     const MarkedFrame frame(480, 640, 6, 100, 180, 200, 260);
