@@ -7,6 +7,7 @@
 #include "archive_trimming.h"
 #include "atomic_file.h"
 #include "control_ids.h"
+#include "cycle_log.h"
 #include "dialog_units.h"
 #include "display.h"
 #include "frame_buffer.h"
@@ -371,12 +372,14 @@ void COrvexDlg::timerEvent(QTimerEvent *event)
 
 void COrvexDlg::OnTimer(unsigned)
 {
+    const int64_t start_us = cycle_clock_us();
     ++iterazioni_complessive_della_funzione_timer;
     // In 64 bits: a delay from the file could wrap the product round to an early tick.
     if (iterazioni_complessive_della_funzione_timer ==
         uint64_t(frames_per_secondo) * attivazione_iniziale)
         OnBnClickedAttivazioneAllarme();
     Cattura_Elaborazione_Visualizzazione(this);
+    log_cycle(start_us, cycle_clock_us(), allarme_attivato, larghezza, altezza);
 }
 
 void Cattura_Elaborazione_Visualizzazione(QWidget *puntatore_di_finestra)
