@@ -162,15 +162,6 @@ void BM_OpenCV_Blur(benchmark::State &state)
 }
 #endif
 
-// Every cache line of a buffer larger than the last-level cache, so a copy after it is cold.
-void evict_caches()
-{
-    static std::vector<uint8_t> sweep(size_t(96) << 20);
-    for (size_t k = 0; k < sweep.size(); k += 64)
-        ++sweep[k];
-    benchmark::DoNotOptimize(sweep.data());
-}
-
 uint8_t cold_source[5 * plane_size], cold_target[5 * plane_size];
 
 // Memory floor of a stage that reads and writes `planes_moved` planes in all: a cold memcpy of
@@ -178,47 +169,28 @@ uint8_t cold_source[5 * plane_size], cold_target[5 * plane_size];
 void BM_Analysis_ColdFloor(benchmark::State &state)
 {
     const size_t bytes = size_t(state.range(0)) * state.range(1) * state.range(2) / 2;
-    for (auto _ : state) {
-        evict_caches();
-        const auto start = std::chrono::steady_clock::now();
-        std::memcpy(cold_target, cold_source, bytes);
-        benchmark::ClobberMemory();
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    time_cold(state, [bytes] { std::memcpy(cold_target, cold_source, bytes); });
 }
 
 // Cold, as in the frame cycle: the planes come from memory, not from the cache.
 void BM_Analysis_ClassifyCold(benchmark::State &state)
 {
     prepare(uint32_t(state.range(0)), uint32_t(state.range(1)));
-    for (auto _ : state) {
-        evict_caches();
-        const auto start = std::chrono::steady_clock::now();
+    time_cold(state, [] {
         Individuazione_Dei_Pixel_Intrusi(
             matrice_red_dello_sfondo_8bpp, matrice_green_dello_sfondo_8bpp,
             matrice_blue_dello_sfondo_8bpp, matrice_red_filtrata_8bpp, matrice_green_filtrata_8bpp,
             matrice_blue_filtrata_8bpp, matrice_grayscale_dei_pixel_sensibili_8bpp,
             matrice_grayscale_dei_pixel_intrusi_8bpp, altezza, larghezza, 100,
             variazione_angolare_rgb_sospetta, variazione_modulare_rgb_sospetta);
-        benchmark::ClobberMemory();
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    });
 }
 
 void BM_Analysis_AdaptCold(benchmark::State &state)
 {
     prepare(uint32_t(state.range(0)), uint32_t(state.range(1)));
     sostituzione_oppure_aggiornamento_dello_sfondo = 15;
-    for (auto _ : state) {
-        evict_caches();
-        const auto start = std::chrono::steady_clock::now();
-        Sostituzione_Oppure_Aggiornamento_Dello_Sfondo(0);
-        benchmark::ClobberMemory();
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    time_cold(state, [] { Sostituzione_Oppure_Aggiornamento_Dello_Sfondo(0); });
 }
 
 void BM_Analysis_Classify(benchmark::State &state)

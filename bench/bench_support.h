@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +38,30 @@ inline void at_frame_sizes(benchmark::internal::Benchmark *b, const char *name =
             b->Args({size[0], size[1], value});
     }
     repeated(b);
+}
+
+// Every cache line of a buffer larger than the last-level cache, so what is read after it comes
+// from memory.
+inline void evict_caches()
+{
+    static std::vector<uint8_t> sweep(size_t(96) << 20);
+    for (size_t k = 0; k < sweep.size(); k += 64)
+        ++sweep[k];
+    benchmark::DoNotOptimize(sweep.data());
+}
+
+// Times `pass` alone in wall time, after a sweep of the caches each time, so its data is cold
+// (for benchmarks with UseManualTime).
+template <class Pass> void time_cold(benchmark::State &state, Pass pass)
+{
+    for (auto _ : state) {
+        evict_caches();
+        const auto start = std::chrono::steady_clock::now();
+        pass();
+        benchmark::ClobberMemory();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
 }
 
 // A file of its own in the temporary folder (made by mkstemp), removed at the end.

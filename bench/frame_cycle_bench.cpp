@@ -17,7 +17,6 @@
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -40,28 +39,12 @@ uint32_t height_of(const benchmark::State &s) { return uint32_t(s.range(1)); }
 constexpr uint32_t walk_steps = 8;
 uint32_t next_step(uint32_t &k) { return 1 + k++ % walk_steps; }
 
-// Every cache line of a buffer larger than the last-level cache, so a copy after it is cold.
-void evict_caches()
-{
-    static std::vector<uint8_t> sweep(size_t(96) << 20);
-    for (size_t k = 0; k < sweep.size(); k += 64)
-        ++sweep[k];
-    benchmark::DoNotOptimize(sweep.data());
-}
-
 uint8_t cold_source[6 * plane_size], cold_target[6 * plane_size];
 
 // A memcpy of `bytes` from a cold cache: what reading and writing that many bytes costs.
 void cold_copy(benchmark::State &state, size_t bytes)
 {
-    for (auto _ : state) {
-        evict_caches();
-        const auto start = std::chrono::steady_clock::now();
-        std::memcpy(cold_target, cold_source, bytes);
-        benchmark::ClobberMemory();
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    time_cold(state, [bytes] { std::memcpy(cold_target, cold_source, bytes); });
     state.counters["MB"] = double(bytes) / 1e6;
 }
 
@@ -165,6 +148,17 @@ void write_latest_image()
     Scrittura_Immagine_JPG(latest_image.path(), matrice_rgb_24bpp_originale);
 }
 
+// Decodes the next frame of the walk into the frame buffer and takes its size, as the window does
+// with each picture the camera sends.
+void decode_next_frame(const benchmark::State &state, uint32_t &k)
+{
+    const std::vector<uint8_t> &jpeg = camera_jpeg(width_of(state), height_of(state), next_step(k));
+    uint32_t rows = 0, columns = 0;
+    decode_picture(jpeg.data(), jpeg.size(), matrice_rgb_24bpp_originale, rows, columns);
+    altezza = rows;
+    larghezza = columns;
+}
+
 // The whole armed cycle as the window runs it, in wall time.
 void BM_Cycle_WholeArmed(benchmark::State &state)
 {
@@ -172,12 +166,7 @@ void BM_Cycle_WholeArmed(benchmark::State &state)
     QImage display(640, 480, QImage::Format_RGB32);
     uint32_t k = 0;
     for (auto _ : state) {
-        const std::vector<uint8_t> &jpeg =
-            camera_jpeg(width_of(state), height_of(state), next_step(k));
-        uint32_t rows = 0, columns = 0;
-        decode_picture(jpeg.data(), jpeg.size(), matrice_rgb_24bpp_originale, rows, columns);
-        altezza = rows;
-        larghezza = columns;
+        decode_next_frame(state, k);
         analyse_armed_frame(write_latest_image);
         stretch_to_display(display);
     }
@@ -189,12 +178,7 @@ void BM_Cycle_WholeDisarmed(benchmark::State &state)
     QImage display(640, 480, QImage::Format_RGB32);
     uint32_t k = 0;
     for (auto _ : state) {
-        const std::vector<uint8_t> &jpeg =
-            camera_jpeg(width_of(state), height_of(state), next_step(k));
-        uint32_t rows = 0, columns = 0;
-        decode_picture(jpeg.data(), jpeg.size(), matrice_rgb_24bpp_originale, rows, columns);
-        altezza = rows;
-        larghezza = columns;
+        decode_next_frame(state, k);
         analyse_disarmed_frame();
         stretch_to_display(display);
     }

@@ -1,5 +1,6 @@
 // The main dialog on the offscreen platform: layout, start-up selections, list handlers,
 // keyboard filtering, the two ways of closing, and mask clicks.
+#include "full_disk.h"
 #include "scratch_folder.h"
 
 #include "about_dlg.h"
@@ -24,9 +25,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -278,18 +276,12 @@ TEST_F(Dialog, OnAFullDiskEditsStandInMemoryAndNoTemporaryFileIsLeft)
     dialog->setWindowState(Qt::WindowNoState);
     dialog->show();
     const auto before = scratch::snapshot(folder.path);
-    // A file size limit of 0 stands in for a full disk: every write fails as with no space
-    // left, once the signal that would otherwise end the process is ignored.
-    rlimit previous{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit full = previous;
-    full.rlim_cur = 0;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
-    choose(1006, 4);
-    QTest::mouseClick(dialog.get(), Qt::LeftButton, {}, QPoint(10, 10));
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previous_handler);
+    {
+        const FullDisk full_disk(0); // every write fails
+        ASSERT_TRUE(full_disk.active());
+        choose(1006, 4);
+        QTest::mouseClick(dialog.get(), Qt::LeftButton, {}, QPoint(10, 10));
+    }
 
     EXPECT_EQ(frames_per_secondo, 5u);
     EXPECT_EQ(dialog->timer_period(frame_timer_id), 200);

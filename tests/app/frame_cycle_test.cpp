@@ -1,7 +1,6 @@
 // The frame cycle on the offscreen dialog against the demo camera: the disarmed path, the
 // automatic and manual arming, the armed sequence and the latest-image file.
-#include "local_server.h"
-#include "scratch_folder.h"
+#include "demo_dialog.h"
 
 #include "background.h"
 #include "frame_buffer.h"
@@ -12,7 +11,6 @@
 #include "picture_files.h"
 
 #include <QComboBox>
-#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -21,22 +19,13 @@
 
 namespace {
 
-using scratch::Folder;
 namespace fs = std::filesystem;
 
 // A textured scene; `with_intruder` adds a dark person-sized block at rows 200-299, columns
 // 300-339.
 QImage scene(bool with_intruder, int width = 640, int height = 480)
 {
-    QImage image(width, height, QImage::Format_RGB888);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixelColor(x, y, QColor(150 + (x * 7 + y * 3) % 40, 160 + (x + y) % 30, 140));
-    if (with_intruder) {
-        QPainter painter(&image);
-        painter.fillRect(QRect(300, 200, 40, 100), QColor(20, 20, 20));
-    }
-    return image;
+    return textured_scene(width, height, with_intruder ? QRect(300, 200, 40, 100) : QRect());
 }
 
 std::vector<uint8_t> plane_copy(const uint8_t *plane)
@@ -44,8 +33,9 @@ std::vector<uint8_t> plane_copy(const uint8_t *plane)
     return std::vector<uint8_t>(plane, plane + size_t(altezza) * larghezza);
 }
 
-class FrameCycle : public ::testing::Test {
+class FrameCycle : public DemoDialog {
 protected:
+    FrameCycle() : DemoDialog("frame_cycle") {}
     // The camera serves the folder's pictures in name order: `still` quiet frames, then
     // intruder frames.
     void start(int still, int intruders)
@@ -55,31 +45,7 @@ protected:
             pictures.push_back(scene(k >= still));
         start(pictures);
     }
-    void start(const std::vector<QImage> &pictures)
-    {
-        scratch::application();
-        allarme_attivato = 0;
-        iterazioni_complessive_della_funzione_timer = 0;
-        fs::create_directories(frames);
-        int n = 0;
-        for (const QImage &picture : pictures) {
-            char name[32];
-            std::snprintf(name, sizeof name, "frame_%03d.jpg", ++n);
-            picture.save(QString::fromStdString((frames / name).string()), "JPG", 100);
-        }
-        camera =
-            std::make_unique<DemoCamera>(std::vector<std::string>{"--folder", frames.string()});
-        scratch::write_text(folder.archive() / "Http_Web_Request.txt", camera->url() + "\n");
-        folder.enter();
-        dialog = std::make_unique<COrvexDlg>();
-        ASSERT_TRUE(dialog->OnInitDialog());
-    }
-    void tick() { dialog->OnTimer(frame_timer_id); }
-
-    Folder folder{"frame_cycle"};
-    fs::path frames = folder.path / "frames";
-    std::unique_ptr<DemoCamera> camera;
-    std::unique_ptr<COrvexDlg> dialog;
+    using DemoDialog::start;
 };
 
 TEST_F(FrameCycle, DisarmedTicksKeepTheBackgroundEqualToTheSmoothedPicture)

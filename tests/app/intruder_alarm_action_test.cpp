@@ -1,8 +1,7 @@
 // The intruder alarm on the offscreen dialog against the demo camera: when the operator's script
 // starts and what it receives, the two pictures, nothing without the script or a confirmed mass,
 // no zombie and no stall; and the display area's outlines on large frames.
-#include "local_server.h"
-#include "scratch_folder.h"
+#include "demo_dialog.h"
 
 #include "frame_buffer.h"
 #include "intruder_alarm.h"
@@ -10,8 +9,6 @@
 #include "orvex_dlg.h"
 #include "parameters.h"
 #include "picture_files.h"
-
-#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -30,7 +27,6 @@
 
 namespace {
 
-using scratch::Folder;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -44,15 +40,7 @@ QRect intruder_block(int width, int height)
 
 QImage scene(int width, int height, bool with_intruder)
 {
-    QImage image(width, height, QImage::Format_RGB888);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixelColor(x, y, QColor(150 + (x * 7 + y * 3) % 40, 160 + (x + y) % 30, 140));
-    if (with_intruder) {
-        QPainter painter(&image);
-        painter.fillRect(intruder_block(width, height), QColor(20, 20, 20));
-    }
-    return image;
+    return textured_scene(width, height, with_intruder ? intruder_block(width, height) : QRect());
 }
 
 const char *const logging_script =
@@ -114,30 +102,21 @@ std::vector<uint8_t> decoded(const fs::path &path, uint32_t &rows, uint32_t &col
     return picture;
 }
 
-class IntruderAlarm : public ::testing::Test {
+class IntruderAlarm : public DemoDialog {
 protected:
+    IntruderAlarm() : DemoDialog("intruder_alarm") {}
+
     // The camera serves `still` quiet frames, then `intruders` frames with the block, in turn.
     void start(int still, int intruders, int width = 640, int height = 480)
     {
-        scratch::application();
-        allarme_attivato = 0;
-        iterazioni_complessive_della_funzione_timer = 0;
-        fs::create_directories(frames);
-        for (int k = 0; k < still + intruders; ++k) {
-            char name[32];
-            std::snprintf(name, sizeof name, "frame_%03d.jpg", k + 1);
-            scene(width, height, k >= still)
-                .save(QString::fromStdString((frames / name).string()), "JPG", 100);
-        }
-        camera =
-            std::make_unique<DemoCamera>(std::vector<std::string>{"--folder", frames.string()});
-        scratch::write_text(folder.archive() / "Http_Web_Request.txt", camera->url() + "\n");
-        folder.enter();
-        dialog = std::make_unique<COrvexDlg>();
-        ASSERT_TRUE(dialog->OnInitDialog());
+        std::vector<QImage> pictures;
+        for (int k = 0; k < still + intruders; ++k)
+            pictures.push_back(scene(width, height, k >= still));
+        DemoDialog::start(pictures);
+        if (HasFatalFailure())
+            return;
         attivazione_consecutivo = 1;
     }
-    void tick() { dialog->OnTimer(frame_timer_id); }
     void script(const std::string &text)
     {
         scratch::write_text(folder.archive() / "Intruder_Alarm.sh", text);
@@ -173,11 +152,6 @@ protected:
             ::waitpid(pid, nullptr, 0);
         }
     }
-
-    Folder folder{"intruder_alarm"};
-    fs::path frames = folder.path / "frames";
-    std::unique_ptr<DemoCamera> camera;
-    std::unique_ptr<COrvexDlg> dialog;
 };
 
 TEST_F(IntruderAlarm, FirstConfirmedFrameStartsTheScriptWithBothPicturesAndItsDetails)

@@ -1,16 +1,15 @@
 // Whole-file replacement: through symbolic links, and on a disk that refuses the bytes.
 #include "atomic_file.h"
+#include "full_disk.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -98,20 +97,15 @@ TEST_F(AtomicFile, AFullDiskLeavesTheOldFileAndNoTemporaryFile)
 {
     const fs::path path = root / "archive/Combo_Box_Parameters.bin";
     write_text(path, "old contents");
-    // A file size limit stands in for a full disk: writes past it fail as they would with no
-    // space left, once the signal that would otherwise end the process is ignored.
-    rlimit previous{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = previous;
-    small.rlim_cur = 4;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     const std::string bytes(100, 'x');
-    const bool synced = write_file_atomically(path.c_str(), bytes.data(), bytes.size());
-    const bool unsynced =
-        write_file_atomically(path.c_str(), bytes.data(), bytes.size(), FileSync::unsynced);
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previous_handler);
+    bool synced = true, unsynced = true;
+    {
+        const FullDisk full_disk(4); // writes past the fourth byte fail
+        ASSERT_TRUE(full_disk.active());
+        synced = write_file_atomically(path.c_str(), bytes.data(), bytes.size());
+        unsynced =
+            write_file_atomically(path.c_str(), bytes.data(), bytes.size(), FileSync::unsynced);
+    }
 
     EXPECT_FALSE(synced);
     EXPECT_FALSE(unsynced);
