@@ -278,6 +278,19 @@ void BM_Analysis_Replace(benchmark::State &state)
     report_against_floor(state);
 }
 
+// Cold figures time 30 copies or passes, each after a sweep of the whole cache.
+void cold_sizes(benchmark::internal::Benchmark *b)
+{
+    at_frame_sizes(b);
+    b->UseManualTime()->Iterations(30);
+}
+
+void cold_plane_counts(benchmark::internal::Benchmark *b)
+{
+    at_frame_sizes(b, "planes", {8, 9});
+    b->UseManualTime()->Iterations(30);
+}
+
 BENCHMARK(BM_Memcpy_Floor)->Apply([](auto *b) { at_frame_sizes(b); });
 BENCHMARK(BM_Analysis_Filter)->Apply([](auto *b) { at_frame_sizes(b, "r", {2, 15}); });
 BENCHMARK(BM_Analysis_FilterPrevious)->Apply([](auto *b) { at_frame_sizes(b, "r", {2, 15}); });
@@ -285,11 +298,9 @@ BENCHMARK(BM_Analysis_FilterPrevious)->Apply([](auto *b) { at_frame_sizes(b, "r"
 BENCHMARK(BM_OpenCV_Blur)->Apply([](auto *b) { at_frame_sizes(b, "r", {2, 15}); });
 #endif
 // Classification moves 8 planes (7 read, 1 written), adaptation 9 (6 read, 3 written).
-BENCHMARK(BM_Analysis_ColdFloor)->Apply([](auto *b) {
-                                    at_frame_sizes(b, "planes", {8, 9});
-                                }) -> UseManualTime();
-BENCHMARK(BM_Analysis_ClassifyCold)->Apply([](auto *b) { at_frame_sizes(b); }) -> UseManualTime();
-BENCHMARK(BM_Analysis_AdaptCold)->Apply([](auto *b) { at_frame_sizes(b); }) -> UseManualTime();
+BENCHMARK(BM_Analysis_ColdFloor)->Apply(cold_plane_counts);
+BENCHMARK(BM_Analysis_ClassifyCold)->Apply(cold_sizes);
+BENCHMARK(BM_Analysis_AdaptCold)->Apply(cold_sizes);
 BENCHMARK(BM_Analysis_Classify)->Apply([](auto *b) { at_frame_sizes(b, "T", {450, 100}); });
 BENCHMARK(BM_Analysis_Adapt)->Apply([](auto *b) { at_frame_sizes(b); });
 BENCHMARK(BM_Analysis_Replace)->Apply([](auto *b) { at_frame_sizes(b); });

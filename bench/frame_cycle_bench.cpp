@@ -333,7 +333,7 @@ BENCHMARK(BM_Cycle_EncodeQuality100)
                     b->Args({size[0], size[1], subsampling, fast});
         b->ArgNames({"w", "h", "sub", "fastdct"})->Unit(benchmark::kMillisecond);
     }) -> Apply(repeated);
-BENCHMARK(BM_Cycle_AnalysisTrafficFloor)->Apply(sizes)->UseManualTime();
+BENCHMARK(BM_Cycle_AnalysisTrafficFloor)->Apply(sizes)->UseManualTime()->Iterations(30);
 BENCHMARK(BM_Cycle_Decode)->Apply(sizes);
 BENCHMARK(BM_Cycle_ArmedAnalysis)->Apply(sizes);
 BENCHMARK(BM_Cycle_LatestImage)->Apply(sizes)->UseRealTime();

@@ -24,7 +24,7 @@ constexpr const char *encoders[] = {"image/jpeg"};
 
 // Quality 100 (every quantisation step 1) for every armed frame, with colour at half resolution
 // each way (4:2:0): cameras send their pictures so, so full colour resolution would keep nothing
-// the camera sent, and it costs about 1.4 times the encoding time.
+// the camera sent, and it costs about 1.6 times the encoding time.
 constexpr int jpeg_quality = 100;
 constexpr int jpeg_subsampling = TJSAMP_420;
 
