@@ -5,7 +5,10 @@
 #include "atomic_file.h"
 #include "frame_buffer.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -27,6 +30,11 @@ constexpr const char *encoders[] = {"image/jpeg"};
 // the camera sent, and it costs about 1.6 times the encoding time.
 constexpr int jpeg_quality = 100;
 constexpr int jpeg_subsampling = TJSAMP_420;
+
+// Other formats are decoded whole before they are scaled down, so such a picture may hold at most
+// four frame buffers' worth of pixels (a 3840 x 2160 picture fits): a broken or hostile camera
+// cannot make one frame cost a few hundred megabytes and seconds of scaling.
+constexpr uint64_t largest_other_picture = 4 * uint64_t(plane_size);
 
 bool is_jpeg(const uint8_t *bytes, size_t size)
 {
@@ -84,8 +92,18 @@ bool decode_other(const uint8_t *bytes, size_t size, uint8_t *bgr, uint32_t &row
 {
     if (size > size_t(INT_MAX))
         return false;
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char *>(bytes), int(size));
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&buffer);
+    const QSize declared = reader.size(); // from the header, before any pixel is decoded
+    if (declared.isValid() &&
+        uint64_t(declared.width()) * uint64_t(declared.height()) > largest_other_picture)
+        return false;
     QImage image;
-    if (!image.loadFromData(bytes, int(size)) || image.isNull())
+    if (!reader.read(&image) || image.isNull() ||
+        uint64_t(image.width()) * uint64_t(image.height()) > largest_other_picture)
         return false;
     if (uint64_t(image.width()) * uint64_t(image.height()) > plane_size) {
         uint32_t w = 0, h = 0;

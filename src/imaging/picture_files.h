@@ -8,7 +8,8 @@
 // Decodes the picture in `bytes` straight into `matrice_rgb_24bpp` (capacity frame_buffer_size),
 // three bytes per pixel, blue first, rows packed with no gap. JPEG goes through TurboJPEG, every
 // other format through QImage; a picture over plane_size pixels is scaled down to fit, keeping
-// its aspect. Sets `rows` and `columns` and returns true on success; returns false when the bytes
+// its aspect (a picture of another format only up to four times plane_size pixels; a larger one
+// is refused). Sets `rows` and `columns` and returns true on success; returns false when the bytes
 // are not a picture (the buffer may then hold part of one).
 bool decode_picture(const uint8_t *bytes, size_t size, uint8_t *matrice_rgb_24bpp, uint32_t &rows,
                     uint32_t &columns);

@@ -306,6 +306,21 @@ TEST_F(PictureFiles, OtherPictureLargerThanTheBufferIsScaledKeepingItsAspect)
     }
 }
 
+TEST_F(PictureFiles, OtherPictureOfMoreThanFourFramesIsRefusedBeforeDecoding)
+{
+    // A whole 4000 x 2400 picture (9,600,000 pixels), and a BMP whose header claims 2,425,036 x 4
+    // pixels over the data of a 4 x 4 one: both refused, the second without reading the rest.
+    QImage whole(4000, 2400, QImage::Format_RGB32);
+    whole.fill(qRgb(10, 20, 30));
+    Bytes claiming = encode_qimage(QImage(4, 4, QImage::Format_RGB32), "BMP");
+    ASSERT_GT(claiming.size(), 22u);
+    const uint32_t width = 2425036; // little-endian at byte 18 of a BMP
+    for (int i = 0; i < 4; ++i)
+        claiming[18 + i] = uint8_t(width >> (8 * i));
+    for (const Bytes &picture : {encode_qimage(whole, "PNG"), claiming})
+        EXPECT_FALSE(decode(picture).ok);
+}
+
 TEST_F(PictureFiles, JpegWithStrayBytesBeforeItsEndMarkerStillDecodes)
 {
     const Bytes jpeg = colour_jpeg(64, 48);
