@@ -1,4 +1,5 @@
-// The plane split, the marking and the box filter as they were before their vector versions.
+// The plane split, the marking and the box filter as they were before their vector versions,
+// and the box filter's vector path as it was before the band path (sums of doubling runs).
 #pragma once
 
 #include <cstdint>
@@ -9,3 +10,5 @@ void previous_mark(uint8_t *rgb, const uint8_t *sensibili, uint32_t rows, uint32
 void previous_box_filter(const uint8_t *matrice_da_filtrare, uint8_t *matrice_filtrata,
                          uint32_t righe_della_matrice, uint32_t colonne_della_matrice,
                          uint32_t raggio_della_filtrazione);
+void previous_doubling_box_filter(const uint8_t *source, uint8_t *target, uint32_t rows,
+                                  uint32_t columns, uint32_t radius);

@@ -1,6 +1,7 @@
 // Box smoothing by running sums: per column a sum over the row window, then per row the sums of
-// those over the column window. Ordinary windows take a vector path (sums of doubling widths,
-// division by a float reciprocal); very wide windows or planes a prefix of the column sums.
+// those over the column window. Ordinary windows take a vector path: narrow ones sums of doubling
+// widths, wider ones the band path (row sums of 16 rows at once, then sliding column sums), each
+// dividing by a float reciprocal; very wide windows or planes a prefix of the column sums.
 #include "box_filter.h"
 
 #include "frame_buffer.h"
@@ -247,6 +248,197 @@ void filter_on_vectors(const uint8_t *source, uint8_t *target, uint32_t rows, ui
     }
 }
 
+// The band path, for any window width: row sums first, 16 rows at once with one vector lane per
+// row, so that the window slides along the rows with one add and one subtract per pixel; then
+// column sums of those, one output row at a time with one lane per column.
+constexpr uint32_t band = 16;
+// Row sums must fit 16 bits: at most 257 x 255. Narrower than 9 columns see the choice below.
+constexpr uint32_t min_band_width = 9, max_band_width = 257;
+// Row sums still needed: the window's rows, the one leaving it and a band ahead. In the vector
+// path a window is at most 128 rows tall, and past 127 rows the radius is at most 63.
+constexpr uint32_t max_ring_rows = 2 * 63 + 2 + band;
+
+typedef uint16_t Words __attribute__((vector_size(16)));
+typedef uint8_t Bytes __attribute__((vector_size(16)));
+
+// Interleaving with zero widens lanes to twice their width (the low byte first).
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+
+const uint8_t no_row[max_vector_columns] = {};   // a row that neither enters nor leaves
+const uint16_t no_sums[max_vector_columns] = {}; // the same among the row sums
+// Column j of the band's 16 rows at (j + col_radius + 1), zeros on either side: a clipped
+// window sums the same way as a full one, the cut-off part adding nothing.
+Bytes column_lanes[2 * max_vector_columns];
+// Row y's sums at y mod ring rows. Rows are not a multiple of 4 KB apart, so that writing one
+// column of 16 rows does not keep evicting itself from the cache.
+uint16_t row_sums[max_ring_rows][max_vector_columns + 32];
+uint16_t spare_row[max_vector_columns]; // where the sums of rows past the plane go
+float window_sums[max_vector_columns];  // column j's sum over the current window, plus 1/2
+uint32_t columns_in_window[max_vector_columns];
+float reciprocals_of_window[max_vector_columns]; // 1 / pixels of column j's window in this row
+
+inline Words low_half(Words a, Words b)
+{
+    return __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11);
+}
+inline Words high_half(Words a, Words b)
+{
+    return __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15);
+}
+inline Bytes low_half(Bytes a, Bytes b)
+{
+    return __builtin_shufflevector(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+}
+inline Bytes high_half(Bytes a, Bytes b)
+{
+    return __builtin_shufflevector(a, b, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15,
+                                   31);
+}
+
+// Square transposition of n vectors of n lanes: each round interleaves vector k with vector
+// k + n/2; after log2 n rounds lane l of vector k holds what lane k of vector l held.
+template <typename V, int n> inline void transpose(V (&x)[n])
+{
+    for (int round = 1; round < n; round *= 2) {
+        V y[n];
+        for (int k = 0; k < n / 2; ++k) {
+            y[2 * k] = low_half(x[k], x[k + n / 2]);
+            y[2 * k + 1] = high_half(x[k], x[k + n / 2]);
+        }
+        for (int k = 0; k < n; ++k)
+            x[k] = y[k];
+    }
+}
+
+// The band's 16 source rows (a row past the plane reads as zeros) into column_lanes, 16 x 16
+// bytes at a time.
+VECTOR_CLONES void band_to_columns(const uint8_t *const (&rows_of_band)[band], uint32_t columns,
+                                   uint32_t pad)
+{
+    uint32_t j0 = 0;
+    for (; j0 + 16 <= columns; j0 += 16) {
+        Bytes x[16];
+        for (uint32_t k = 0; k < 16; ++k)
+            std::memcpy(&x[k], rows_of_band[k] + j0, sizeof x[k]);
+        transpose(x);
+        for (uint32_t c = 0; c < 16; ++c)
+            column_lanes[pad + j0 + c] = x[c];
+    }
+    for (; j0 < columns; ++j0)
+        for (uint32_t l = 0; l < band; ++l)
+            column_lanes[pad + j0][l] = rows_of_band[l][j0];
+}
+
+// Row sums of the band, one lane per row: the column entering the window adds, the one leaving
+// subtracts (sums that wrap come back, as the true sum fits 16 bits). Every 8 columns, two 8 x 8
+// transpositions turn the lanes back into 16 rows of the ring, first ... first + 15.
+VECTOR_CLONES void row_sums_of_band(uint16_t *const (&to)[band], uint32_t columns, uint32_t width)
+{
+    const Bytes zero = {};
+    Words low = {}, high = {}; // the window of column -1: padded columns 0 ... 2r
+    for (uint32_t k = 0; k < width; ++k) {
+        low += Words(low_half(column_lanes[k], zero));
+        high += Words(high_half(column_lanes[k], zero));
+    }
+    uint32_t j0 = 0;
+    for (; j0 + 8 <= columns; j0 += 8) {
+        Words lows[8], highs[8];
+        for (uint32_t c = 0; c < 8; ++c) {
+            const Bytes in = column_lanes[j0 + c + width], out = column_lanes[j0 + c];
+            low += Words(low_half(in, zero)) - Words(low_half(out, zero));
+            high += Words(high_half(in, zero)) - Words(high_half(out, zero));
+            lows[c] = low;
+            highs[c] = high;
+        }
+        transpose(lows);
+        transpose(highs);
+        for (uint32_t l = 0; l < 8; ++l) {
+            std::memcpy(to[l] + j0, &lows[l], sizeof lows[l]);
+            std::memcpy(to[8 + l] + j0, &highs[l], sizeof highs[l]);
+        }
+    }
+    for (; j0 < columns; ++j0) {
+        const Bytes in = column_lanes[j0 + width], out = column_lanes[j0];
+        low += Words(low_half(in, zero)) - Words(low_half(out, zero));
+        high += Words(high_half(in, zero)) - Words(high_half(out, zero));
+        for (uint32_t l = 0; l < 8; ++l) {
+            to[l][j0] = low[l];
+            to[8 + l][j0] = high[l];
+        }
+    }
+}
+
+VECTOR_CLONES void add_row_sums(const uint16_t *__restrict sums, uint32_t columns)
+{
+    for (uint32_t j = 0; j < columns; ++j)
+        window_sums[j] += float(sums[j]);
+}
+
+VECTOR_CLONES void reciprocals_for(uint32_t window_rows, uint32_t columns)
+{
+    for (uint32_t j = 0; j < columns; ++j)
+        reciprocals_of_window[j] = 1.0f / float(window_rows * columns_in_window[j]);
+}
+
+// One output row: the row of sums entering the window adds, the one leaving subtracts, and the
+// mean is a float product (see max_float_area); as halves of whole numbers below 2^23 the column
+// sums and every step between them are exact floats.
+VECTOR_CLONES void means_of_row(uint8_t *__restrict out, const uint16_t *__restrict entering,
+                                const uint16_t *__restrict leaving, uint32_t columns)
+{
+    for (uint32_t j = 0; j < columns; ++j) {
+        window_sums[j] += float(int32_t(entering[j]) - int32_t(leaving[j]));
+        out[j] = uint8_t(int32_t(window_sums[j] * reciprocals_of_window[j]));
+    }
+}
+
+void filter_in_bands(const uint8_t *source, uint8_t *target, uint32_t rows, uint32_t columns,
+                     uint32_t row_radius, uint32_t col_radius)
+{
+    const uint32_t width = 2 * col_radius + 1, pad = col_radius + 1;
+    const uint32_t ring_rows = std::min(rows, 2 * row_radius + 2 + band);
+    std::fill_n(column_lanes, pad, Bytes{});
+    std::fill_n(column_lanes + pad + columns, col_radius, Bytes{});
+    for (uint32_t j = 0; j < columns; ++j)
+        columns_in_window[j] =
+            std::min(j + col_radius, columns - 1) - (j > col_radius ? j - col_radius : 0) + 1;
+    uint32_t next = 0, last_window_rows = 0; // next output row
+    for (uint32_t y0 = 0; y0 < rows; y0 += band) {
+        const uint32_t count = std::min(band, rows - y0);
+        const uint8_t *rows_of_band[band];
+        for (uint32_t l = 0; l < band; ++l)
+            rows_of_band[l] = l < count ? source + size_t(y0 + l) * columns : no_row;
+        uint16_t *to[band];
+        for (uint32_t l = 0; l < band; ++l)
+            to[l] = l < count ? row_sums[(y0 + l) % ring_rows] : spare_row;
+        band_to_columns(rows_of_band, columns, pad);
+        row_sums_of_band(to, columns, width);
+
+        // Every output row whose window's rows are all summed: fill, grow, slide, shrink.
+        const uint32_t summed = y0 + count;
+        for (; next < rows && (next + row_radius < summed || summed == rows); ++next) {
+            const uint32_t i = next;
+            const uint16_t *entering = no_sums, *leaving = no_sums;
+            if (i == 0) {
+                std::fill_n(window_sums, columns, 0.5f);
+                for (uint32_t y = 0; y <= row_radius && y < rows; ++y)
+                    add_row_sums(row_sums[y % ring_rows], columns);
+            } else {
+                if (i + row_radius < rows)
+                    entering = row_sums[(i + row_radius) % ring_rows];
+                if (i > row_radius)
+                    leaving = row_sums[(i - row_radius - 1) % ring_rows];
+            }
+            const uint32_t top = i > row_radius ? i - row_radius : 0;
+            const uint32_t window_rows = std::min(i + row_radius, rows - 1) - top + 1;
+            if (window_rows != last_window_rows)
+                reciprocals_for(window_rows, columns);
+            last_window_rows = window_rows;
+            means_of_row(target + size_t(i) * columns, entering, leaving, columns);
+        }
+    }
+}
+
 } // namespace
 
 void Filtrazione_Della_Matrice_Grayscale(const uint8_t *matrice_da_filtrare,
@@ -271,7 +463,13 @@ void Filtrazione_Della_Matrice_Grayscale(const uint8_t *matrice_da_filtrare,
     const bool fast = uint64_t(widest) * tallest <= max_fast_area;
     if (columns <= max_vector_columns && 2 * col_radius + 1 <= columns &&
         uint64_t(widest) * tallest <= max_float_area) {
-        if (uint64_t(widest) * tallest * 255 <= 0xFFFF)
+        // Narrow windows take fewer steps per pixel as sums of doubling runs; from 9 columns on,
+        // the band path's transpositions cost less, and the same at any width.
+        if (widest >= min_band_width && widest <= max_band_width &&
+            std::min(rows, 2 * row_radius + 2 + band) <= max_ring_rows)
+            filter_in_bands(matrice_da_filtrare, matrice_filtrata, rows, columns, row_radius,
+                            col_radius);
+        else if (uint64_t(widest) * tallest * 255 <= 0xFFFF)
             filter_on_vectors<uint16_t>(matrice_da_filtrare, matrice_filtrata, rows, columns,
                                         row_radius, col_radius);
         else

@@ -214,6 +214,30 @@ TEST(BoxFilter, EveryPathAtItsLimits)
     }
 }
 
+TEST(BoxFilter, RowBandsAtTheirEdges)
+{
+    std::mt19937 rng(16);
+    struct Case {
+        uint32_t rows, columns, radius;
+    };
+    // Heights around the bands of 16 rows and past the rows of sums kept at once, widths leaving
+    // 1 to 15 columns over whole blocks, windows taller than the plane, the narrowest window of
+    // the band path, the widest whose row sums fit 16 bits and one wider.
+    const std::vector<Case> cases = {{1, 9, 4},      {15, 40, 4},    {16, 41, 4},    {17, 47, 5},
+                                     {33, 25, 4},    {47, 100, 15},  {49, 130, 15},  {150, 23, 11},
+                                     {80, 33, 9},    {5, 200, 40},   {2, 300, 100},  {63, 257, 128},
+                                     {20, 300, 128}, {20, 300, 129}, {200, 4096, 15}};
+    for (const Case &c : cases) {
+        const size_t n = size_t(c.rows) * c.columns;
+        // Random, and all 255 where every sum is as large as it gets.
+        for (const Plane &src : {random_plane(rng, n), Plane(n, 255)})
+            EXPECT_TRUE(filter(src, c.rows, c.columns, c.radius) ==
+                        reference_by_table(src, c.rows, c.columns, c.radius))
+                << c.rows << "x" << c.columns << " radius " << c.radius << " top-left "
+                << int(src[0]);
+    }
+}
+
 TEST(BoxFilter, LargestFramesOfAnyAspect)
 {
     std::mt19937 rng(99);
