@@ -61,8 +61,8 @@ uint8_t classify_by_formula(uint8_t br, uint8_t bg, uint8_t bb, uint8_t cr, uint
 }
 
 struct Thresholds {
-    int32_t t_squared; // a length reaches T exactly when its square reaches T^2
-    int32_t m_squared;
+    float t_squared; // a length reaches T exactly when its square reaches T^2
+    float m_squared;
     float four_m_squared;
     float certainly_at_least_v; // ratio^2 below this: the angle is at least V
     float certainly_below_v;    // ratio^2 above this: the angle is below V
@@ -101,9 +101,9 @@ Thresholds thresholds_for(uint32_t t, uint32_t v, uint32_t m)
     Thresholds k{};
     const int32_t tt = int32_t(std::min(t, beyond_any_length));
     const int32_t mm = int32_t(std::min(m, beyond_any_length));
-    k.t_squared = tt * tt;
-    k.m_squared = mm * mm;
-    k.four_m_squared = float(4 * k.m_squared); // below 2^24: exact
+    k.t_squared = float(tt * tt); // all three below 2^24: exact
+    k.m_squared = float(mm * mm);
+    k.four_m_squared = float(4 * mm * mm);
 
     // The angle is the decreasing arc cosine of the ratio, whose slope is at least 1, so a ratio
     // 1e-5 away from cos(V) is an angle far beyond every rounding of the formula (~1e-15) and of
@@ -146,7 +146,8 @@ inline NO_TRAPS bool has_loud_pixel(const uint8_t *__restrict br, const uint8_t 
 }
 
 // 0 or 1 where the sums of squares settle it, `undecided` elsewhere; returns whether any pixel is
-// undecided. The sums are whole numbers below 2^18, exact as floats; s is a squared length.
+// undecided. Every product and sum of bytes here is a whole number below 2^18, exact as a float;
+// s is a squared length.
 // Length test: |Nb - Nf| >= M exactly when D = |sb - sf| - M^2 >= 0 and D^2 >= 4 M^2 min(sb, sf);
 // the float D^2 settles it only when clear of 4 M^2 min(sb, sf) by the margin (or that is 0),
 // and off equality the true difference lies far from M, beyond the formula's rounding (1e-13);
@@ -157,33 +158,39 @@ inline NO_TRAPS bool classify_exactly_where_possible(
     const uint8_t *__restrict cr, const uint8_t *__restrict cg, const uint8_t *__restrict cb,
     const uint8_t *__restrict mask, uint8_t *__restrict out, size_t n, const Thresholds &k)
 {
-    int32_t codes = 0;
+    uint8_t codes = 0;
     for (size_t p = 0; p < n; ++p) {
-        const int32_t b0 = br[p], b1 = bg[p], b2 = bb[p];
-        const int32_t c0 = cr[p], c1 = cg[p], c2 = cb[p];
-        const int32_t sb = b0 * b0 + b1 * b1 + b2 * b2;
-        const int32_t sf = c0 * c0 + c1 * c1 + c2 * c2;
-        const int32_t dot = b0 * c0 + b1 * c1 + b2 * c2;
+        const float b0 = br[p], b1 = bg[p], b2 = bb[p];
+        const float c0 = cr[p], c1 = cg[p], c2 = cb[p];
+        const float sb = b0 * b0 + b1 * b1 + b2 * b2;
+        const float sf = c0 * c0 + c1 * c1 + c2 * c2;
+        const float dot = b0 * c0 + b1 * c1 + b2 * c2;
 
         // Written without branches so that the loop runs on vectors.
-        const int32_t gap = (sb > sf ? sb - sf : sf - sb) - k.m_squared;
-        const float g = float(gap), g2 = g * g;
-        const float bound = k.four_m_squared * float(sb < sf ? sb : sf);
+        const float gap = (sb > sf ? sb - sf : sf - sb) - k.m_squared, g2 = gap * gap;
+        const float bound = k.four_m_squared * (sb < sf ? sb : sf);
         const int32_t long_enough = int32_t(gap >= 0) & int32_t(g2 >= bound * (1 + length_margin));
         const int32_t too_short = int32_t(gap < 0) | int32_t(g2 < bound * (1 - length_margin));
         const int32_t by_length = long_enough + undecided * (1 - long_enough - too_short);
 
-        const float x = float(dot) * float(dot), y = float(sb) * float(sf);
+        const float x = dot * dot, y = sb * sf;
         const int32_t at_least_v = x < k.certainly_at_least_v * y;
         const int32_t below_v = x > k.certainly_below_v * y; // never together with at_least_v
         const int32_t by_angle = at_least_v + undecided * (1 - at_least_v - below_v);
 
         const int32_t angle_test = int32_t(sb >= k.t_squared) & int32_t(sf >= k.t_squared);
-        const int32_t code = mask[p] != 0 ? (angle_test ? by_angle : by_length) : 0;
-        out[p] = uint8_t(code);
-        codes |= code;
+        const int32_t code = angle_test ? by_angle : by_length;
+        const uint8_t kept = uint8_t(mask[p] != 0 ? code : 0);
+        out[p] = kept;
+        codes |= kept;
     }
     return (codes & undecided) != 0;
+}
+
+inline size_t next_undecided(const uint8_t *out, size_t from, size_t n)
+{
+    const void *hit = from < n ? std::memchr(out + from, undecided, n - from) : nullptr;
+    return hit != nullptr ? size_t(static_cast<const uint8_t *>(hit) - out) : n;
 }
 
 // One chunk of n pixels, all of it.
@@ -198,9 +205,8 @@ inline NO_TRAPS void classify_chunk(const uint8_t *br, const uint8_t *bg, const 
     }
     if (!classify_exactly_where_possible(br, bg, bb, cr, cg, cb, mask, out, n, k))
         return;
-    for (size_t p = 0; p < n; ++p)
-        if (out[p] == undecided)
-            out[p] = classify_by_formula(br[p], bg[p], bb[p], cr[p], cg[p], cb[p], k.t, k.v, k.m);
+    for (size_t p = next_undecided(out, 0, n); p < n; p = next_undecided(out, p + 1, n))
+        out[p] = classify_by_formula(br[p], bg[p], bb[p], cr[p], cg[p], cb[p], k.t, k.v, k.m);
 }
 
 VECTOR_CLONES NO_TRAPS void classify_frame(const uint8_t *br, const uint8_t *bg, const uint8_t *bb,
