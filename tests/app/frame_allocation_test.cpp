@@ -11,7 +11,6 @@
 #include "mass_labelling.h"
 #include "parameters.h"
 #include "picture_files.h"
-#include "tracking_overlay.h"
 
 #include <QImage>
 #include <QPainter>
@@ -20,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <vector>
 
@@ -67,7 +67,8 @@ struct Counts {
 };
 
 // The window's cycle on one picture, after the acquisition: decode, analysis (armed: with the
-// latest-image file), then the paint handler's stretch to the display area.
+// latest-image file), then the paint handler's stretch to the display area. One painter serves
+// the whole run: the window's paint handler makes its own, which is Qt's to allocate.
 bool run_frame(const std::vector<uint8_t> &jpeg, bool armed, QPainter &display)
 {
     uint32_t rows = 0, columns = 0;
@@ -152,6 +153,7 @@ TEST(FrameAllocations, SteadyFramesAllocateNothingBeyondTheCodec)
         ASSERT_TRUE(counts.decoded);
         if (c.armed) {
             EXPECT_GT(counts.tracked, 0u) << "the walk must be followed from frame to frame";
+            EXPECT_TRUE(std::filesystem::exists(folder.archive() / "Last_Image.jpg"));
         }
         EXPECT_EQ(counts.frame_path, counts.codec);
     }
