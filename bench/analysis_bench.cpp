@@ -207,6 +207,19 @@ void BM_Analysis_ClassifyCold(benchmark::State &state)
     });
 }
 
+void BM_Analysis_ClassifyPreviousCold(benchmark::State &state)
+{
+    prepare(uint32_t(state.range(0)), uint32_t(state.range(1)));
+    time_cold(state, [] {
+        previous_classify(matrice_red_dello_sfondo_8bpp, matrice_green_dello_sfondo_8bpp,
+                          matrice_blue_dello_sfondo_8bpp, matrice_red_filtrata_8bpp,
+                          matrice_green_filtrata_8bpp, matrice_blue_filtrata_8bpp,
+                          matrice_grayscale_dei_pixel_sensibili_8bpp,
+                          matrice_grayscale_dei_pixel_intrusi_8bpp, altezza, larghezza, 100,
+                          variazione_angolare_rgb_sospetta, variazione_modulare_rgb_sospetta);
+    });
+}
+
 void BM_Analysis_AdaptCold(benchmark::State &state)
 {
     prepare(uint32_t(state.range(0)), uint32_t(state.range(1)));
@@ -232,6 +245,21 @@ void BM_Analysis_Classify(benchmark::State &state)
         intruding += matrice_grayscale_dei_pixel_intrusi_8bpp[p];
     state.counters["intruding_%"] = 100.0 * double(intruding) / (altezza * larghezza);
     report_against_floor(state);
+}
+
+void BM_Analysis_ClassifyPrevious(benchmark::State &state)
+{
+    prepare(uint32_t(state.range(0)), uint32_t(state.range(1)));
+    const auto threshold = uint32_t(state.range(2));
+    for (auto _ : state) {
+        previous_classify(matrice_red_dello_sfondo_8bpp, matrice_green_dello_sfondo_8bpp,
+                          matrice_blue_dello_sfondo_8bpp, matrice_red_filtrata_8bpp,
+                          matrice_green_filtrata_8bpp, matrice_blue_filtrata_8bpp,
+                          matrice_grayscale_dei_pixel_sensibili_8bpp,
+                          matrice_grayscale_dei_pixel_intrusi_8bpp, altezza, larghezza, threshold,
+                          variazione_angolare_rgb_sospetta, variazione_modulare_rgb_sospetta);
+        benchmark::ClobberMemory();
+    }
 }
 
 // One adaptation step at 12 %, from the same background each time.
@@ -294,8 +322,10 @@ BENCHMARK(BM_OpenCV_Blur)->Apply([](auto *b) { at_frame_sizes(b, "r", {2, 15}); 
 // Classification moves 8 planes (7 read, 1 written), adaptation 9 (6 read, 3 written).
 BENCHMARK(BM_Analysis_ColdFloor)->Apply(cold_plane_counts);
 BENCHMARK(BM_Analysis_ClassifyCold)->Apply(cold_sizes);
+BENCHMARK(BM_Analysis_ClassifyPreviousCold)->Apply(cold_sizes);
 BENCHMARK(BM_Analysis_AdaptCold)->Apply(cold_sizes);
 BENCHMARK(BM_Analysis_Classify)->Apply([](auto *b) { at_frame_sizes(b, "T", {450, 100}); });
+BENCHMARK(BM_Analysis_ClassifyPrevious)->Apply([](auto *b) { at_frame_sizes(b, "T", {450, 100}); });
 BENCHMARK(BM_Analysis_Adapt)->Apply([](auto *b) { at_frame_sizes(b); });
 BENCHMARK(BM_Analysis_Replace)->Apply([](auto *b) { at_frame_sizes(b); });
 

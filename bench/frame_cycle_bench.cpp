@@ -3,6 +3,7 @@
 // its floors measured in the same run: the bare TurboJPEG decode, the fastest quality-100 encode
 // and a cold copy of the bytes the analysis must move. Also the stages of the frame buffer
 // against their previous loops and, when built with OpenCV, the usual alternatives.
+#include "allocation_count.h"
 #include "bench_support.h"
 #include "camera_frames.h"
 #include "display.h"
@@ -159,29 +160,45 @@ void decode_next_frame(const benchmark::State &state, uint32_t &k)
     larghezza = columns;
 }
 
-// The whole armed cycle as the window runs it, in wall time.
+// One cycle as the window runs it: the next frame of the walk decoded, analysed, stretched.
+void window_cycle(const benchmark::State &state, uint32_t &k, QImage &display, bool armed)
+{
+    decode_next_frame(state, k);
+    if (armed)
+        analyse_armed_frame(write_latest_image);
+    else
+        analyse_disarmed_frame();
+    stretch_to_display(display);
+}
+
+// The cycle in wall time, after the walk's pictures are made and one frame has sized the
+// buffers. Also the heap allocations per frame: TurboJPEG's own and the painter's (the window,
+// too, paints through a new painter each frame), none of the cycle's own.
+void whole_cycle(benchmark::State &state, bool armed)
+{
+    for (uint32_t step = 1; step <= walk_steps; ++step)
+        camera_jpeg(width_of(state), height_of(state), step);
+    QImage display(640, 480, QImage::Format_RGB32);
+    uint32_t k = 0;
+    window_cycle(state, k, display, armed);
+    const uint64_t before = allocation_count();
+    for (auto _ : state)
+        window_cycle(state, k, display, armed);
+    if (allocations_counted())
+        state.counters["allocs_per_frame"] = benchmark::Counter(double(allocation_count() - before),
+                                                                benchmark::Counter::kAvgIterations);
+}
+
 void BM_Cycle_WholeArmed(benchmark::State &state)
 {
     start_armed(width_of(state), height_of(state));
-    QImage display(640, 480, QImage::Format_RGB32);
-    uint32_t k = 0;
-    for (auto _ : state) {
-        decode_next_frame(state, k);
-        analyse_armed_frame(write_latest_image);
-        stretch_to_display(display);
-    }
+    whole_cycle(state, true);
 }
 
 void BM_Cycle_WholeDisarmed(benchmark::State &state)
 {
     use_defaults();
-    QImage display(640, 480, QImage::Format_RGB32);
-    uint32_t k = 0;
-    for (auto _ : state) {
-        decode_next_frame(state, k);
-        analyse_disarmed_frame();
-        stretch_to_display(display);
-    }
+    whole_cycle(state, false);
 }
 
 void BM_Stage_Split(benchmark::State &state)

@@ -1,5 +1,6 @@
-// The plane split, the marking and the box filter as they were before their vector versions,
-// and the box filter's vector path as it was before the band path (sums of doubling runs).
+// The plane split, the marking, the box filter and the classification as they were before their
+// vector versions, and the box filter's vector path as it was before the band path (sums of
+// doubling runs).
 #pragma once
 
 #include <cstdint>
@@ -12,3 +13,7 @@ void previous_box_filter(const uint8_t *matrice_da_filtrare, uint8_t *matrice_fi
                          uint32_t raggio_della_filtrazione);
 void previous_doubling_box_filter(const uint8_t *source, uint8_t *target, uint32_t rows,
                                   uint32_t columns, uint32_t radius);
+void previous_classify(const uint8_t *red_background, const uint8_t *green_background,
+                       const uint8_t *blue_background, const uint8_t *red, const uint8_t *green,
+                       const uint8_t *blue, const uint8_t *sensibili, uint8_t *intrusi,
+                       uint32_t rows, uint32_t columns, uint32_t t, uint32_t v, uint32_t m);

@@ -1,5 +1,6 @@
-// Intruding pixels in two passes: whole-number arithmetic settles almost every pixel exactly,
-// and the few it cannot settle get the double-precision formula itself.
+// Intruding pixels chunk by chunk: a chunk whose sensitive pixels all stay close to the
+// background is all 0 after one byte test per pixel; in the others, whole-number arithmetic settles
+// almost every pixel exactly, and the few it cannot settle get the double-precision formula itself.
 #include "intruding_pixels.h"
 
 #include "vector_clones.h"
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 double Norma_Euclidea_Del_Vettore(double prima_componente_del_vettore,
                                   double seconda_componente_del_vettore,
@@ -38,10 +40,14 @@ double Angolo_In_Gradi_Tra_Due_Vettori(double prima_componente_del_primo_vettore
 
 namespace {
 
-constexpr uint8_t undecided = 2; // left by the first pass for the second
+constexpr uint8_t undecided = 2; // left by the exact pass for the formula
 
 // No vector of bytes is 442 long (the longest is 441.67...), so larger T or M act like 442.
 constexpr uint32_t beyond_any_length = 442;
+
+// Pixels settled together by the quiet test: a few vectors' worth, so a moving object costs the
+// exact pass only around itself.
+constexpr size_t chunk = 64;
 
 // The formula itself for one pixel.
 uint8_t classify_by_formula(uint8_t br, uint8_t bg, uint8_t bb, uint8_t cr, uint8_t cg, uint8_t cb,
@@ -55,25 +61,49 @@ uint8_t classify_by_formula(uint8_t br, uint8_t bg, uint8_t bb, uint8_t cr, uint
 }
 
 struct Thresholds {
-    int32_t t_squared; // a length reaches T exactly when its square reaches T^2
-    int32_t m_squared;
+    float t_squared; // a length reaches T exactly when its square reaches T^2
+    float m_squared;
     float four_m_squared;
     float certainly_at_least_v; // ratio^2 below this: the angle is at least V
     float certainly_below_v;    // ratio^2 above this: the angle is below V
+    uint8_t quiet_below;        // every channel this close to the background's: the pixel is 0
+    double t, v, m;             // for the formula
 };
 
 // Float products here round at most four times by 2^-24 each: a margin of 2^-20 (lengths) or
 // 1e-5 (ratios, never above 1) covers them many times over.
 constexpr float length_margin = 1.0f / (1 << 20);
 
+// The largest a such that a pixel whose channels each differ from the background's by at most a
+// is surely 0, or -1 when not even a = 0 is. Then d = |c - b| <= sqrt(3) a, and the lengths differ
+// by at most d: below M when 3 a^2 < M^2. When both lengths reach T > d, c lies within d of b, so
+// the angle between them is below 90 degrees with sine at most d / T: at most V - 0.01 degrees
+// when 3 a^2 <= (T sin(V - 0.01))^2, a margin far beyond the formula's roundings (~1e-6 degrees),
+// and its 3.1416 for pi only makes its angles smaller.
+int32_t largest_quiet_difference(uint32_t t, uint32_t v, uint32_t m)
+{
+    const int64_t mm = std::min(m, beyond_any_length);
+    int32_t a = 254; // quiet_below = a + 1 fits a byte
+    while (a >= 0 && 3 * int64_t(a) * a >= mm * mm)
+        --a;
+    if (t >= beyond_any_length) // no pair reaches the angle test
+        return a;
+    if (v == 0) // the angle test gives 1 even for equal vectors
+        return -1;
+    const double reach = double(t) * std::sin((std::min(v, 90u) - 0.01) * std::numbers::pi / 180.0);
+    while (a >= 0 && 3.0 * a * a > reach * reach)
+        --a;
+    return a;
+}
+
 Thresholds thresholds_for(uint32_t t, uint32_t v, uint32_t m)
 {
     Thresholds k{};
     const int32_t tt = int32_t(std::min(t, beyond_any_length));
     const int32_t mm = int32_t(std::min(m, beyond_any_length));
-    k.t_squared = tt * tt;
-    k.m_squared = mm * mm;
-    k.four_m_squared = float(4 * k.m_squared); // below 2^24: exact
+    k.t_squared = float(tt * tt); // all three below 2^24: exact
+    k.m_squared = float(mm * mm);
+    k.four_m_squared = float(4 * mm * mm);
 
     // The angle is the decreasing arc cosine of the ratio, whose slope is at least 1, so a ratio
     // 1e-5 away from cos(V) is an angle far beyond every rounding of the formula (~1e-15) and of
@@ -88,54 +118,107 @@ Thresholds thresholds_for(uint32_t t, uint32_t v, uint32_t m)
         if (c + band > 0)
             k.certainly_below_v = float((c + band) * (c + band));
     }
+    k.quiet_below = uint8_t(largest_quiet_difference(t, v, m) + 1);
+    k.t = t, k.v = v, k.m = m;
     return k;
 }
 
-// First pass: 0 or 1 where the sums of squares settle it, `undecided` elsewhere. The sums are
-// whole numbers below 2^18, exact as floats; s is a squared length.
+// The compares below never trap and no floating-point flag is ever read here, which lets them run
+// on vectors; every function of the chunk loop says so, so that they inline into it.
+#define NO_TRAPS __attribute__((optimize("no-trapping-math")))
+
+inline NO_TRAPS uint8_t difference(uint8_t x, uint8_t y) { return std::max(x, y) - std::min(x, y); }
+
+// Whether a sensitive pixel of the chunk differs from the background by quiet_below or more in
+// some channel.
+inline NO_TRAPS bool has_loud_pixel(const uint8_t *__restrict br, const uint8_t *__restrict bg,
+                                    const uint8_t *__restrict bb, const uint8_t *__restrict cr,
+                                    const uint8_t *__restrict cg, const uint8_t *__restrict cb,
+                                    const uint8_t *__restrict mask, size_t n, uint8_t quiet_below)
+{
+    uint8_t loud = 0;
+    for (size_t p = 0; p < n; ++p) {
+        const uint8_t d = std::max(std::max(difference(br[p], cr[p]), difference(bg[p], cg[p])),
+                                   difference(bb[p], cb[p]));
+        loud |= uint8_t(mask[p] != 0) & uint8_t(d >= quiet_below);
+    }
+    return loud != 0;
+}
+
+// 0 or 1 where the sums of squares settle it, `undecided` elsewhere; returns whether any pixel is
+// undecided. Every product and sum of bytes here is a whole number below 2^18, exact as a float;
+// s is a squared length.
 // Length test: |Nb - Nf| >= M exactly when D = |sb - sf| - M^2 >= 0 and D^2 >= 4 M^2 min(sb, sf);
 // the float D^2 settles it only when clear of 4 M^2 min(sb, sf) by the margin (or that is 0),
 // and off equality the true difference lies far from M, beyond the formula's rounding (1e-13);
 // at equality both lengths are whole and the formula, exact then, decides.
 // Angle test: ratio^2 = dot^2 / (sb sf), against the band above; inside it, the formula decides.
-// Not trapping on compares (no floating-point flag is ever read here) lets them run on vectors.
-VECTOR_CLONES __attribute__((optimize("no-trapping-math"))) void classify_exactly_where_possible(
+inline NO_TRAPS bool classify_exactly_where_possible(
     const uint8_t *__restrict br, const uint8_t *__restrict bg, const uint8_t *__restrict bb,
     const uint8_t *__restrict cr, const uint8_t *__restrict cg, const uint8_t *__restrict cb,
-    const uint8_t *__restrict mask, uint8_t *__restrict out, size_t n, const Thresholds k)
+    const uint8_t *__restrict mask, uint8_t *__restrict out, size_t n, const Thresholds &k)
 {
+    uint8_t codes = 0;
     for (size_t p = 0; p < n; ++p) {
-        const int32_t b0 = br[p], b1 = bg[p], b2 = bb[p];
-        const int32_t c0 = cr[p], c1 = cg[p], c2 = cb[p];
-        const int32_t sb = b0 * b0 + b1 * b1 + b2 * b2;
-        const int32_t sf = c0 * c0 + c1 * c1 + c2 * c2;
-        const int32_t dot = b0 * c0 + b1 * c1 + b2 * c2;
+        const float b0 = br[p], b1 = bg[p], b2 = bb[p];
+        const float c0 = cr[p], c1 = cg[p], c2 = cb[p];
+        const float sb = b0 * b0 + b1 * b1 + b2 * b2;
+        const float sf = c0 * c0 + c1 * c1 + c2 * c2;
+        const float dot = b0 * c0 + b1 * c1 + b2 * c2;
 
         // Written without branches so that the loop runs on vectors.
-        const int32_t gap = (sb > sf ? sb - sf : sf - sb) - k.m_squared;
-        const float g = float(gap), g2 = g * g;
-        const float bound = k.four_m_squared * float(sb < sf ? sb : sf);
+        const float gap = (sb > sf ? sb - sf : sf - sb) - k.m_squared, g2 = gap * gap;
+        const float bound = k.four_m_squared * (sb < sf ? sb : sf);
         const int32_t long_enough = int32_t(gap >= 0) & int32_t(g2 >= bound * (1 + length_margin));
         const int32_t too_short = int32_t(gap < 0) | int32_t(g2 < bound * (1 - length_margin));
         const int32_t by_length = long_enough + undecided * (1 - long_enough - too_short);
 
-        const float x = float(dot) * float(dot), y = float(sb) * float(sf);
+        const float x = dot * dot, y = sb * sf;
         const int32_t at_least_v = x < k.certainly_at_least_v * y;
         const int32_t below_v = x > k.certainly_below_v * y; // never together with at_least_v
         const int32_t by_angle = at_least_v + undecided * (1 - at_least_v - below_v);
 
         const int32_t angle_test = int32_t(sb >= k.t_squared) & int32_t(sf >= k.t_squared);
         const int32_t code = angle_test ? by_angle : by_length;
-        out[p] = uint8_t(mask[p] != 0 ? code : 0);
+        const uint8_t kept = uint8_t(mask[p] != 0 ? code : 0);
+        out[p] = kept;
+        codes |= kept;
     }
+    return (codes & undecided) != 0;
 }
 
-uint32_t next_undecided(const uint8_t *out, uint32_t from, uint32_t n)
+inline size_t next_undecided(const uint8_t *out, size_t from, size_t n)
 {
-    if (from >= n)
-        return n;
-    const void *hit = std::memchr(out + from, undecided, n - from);
-    return hit != nullptr ? uint32_t(static_cast<const uint8_t *>(hit) - out) : n;
+    const void *hit = from < n ? std::memchr(out + from, undecided, n - from) : nullptr;
+    return hit != nullptr ? size_t(static_cast<const uint8_t *>(hit) - out) : n;
+}
+
+// One chunk of n pixels, all of it.
+inline NO_TRAPS void classify_chunk(const uint8_t *br, const uint8_t *bg, const uint8_t *bb,
+                                    const uint8_t *cr, const uint8_t *cg, const uint8_t *cb,
+                                    const uint8_t *mask, uint8_t *out, size_t n,
+                                    const Thresholds &k)
+{
+    if (!has_loud_pixel(br, bg, bb, cr, cg, cb, mask, n, k.quiet_below)) {
+        std::memset(out, 0, n);
+        return;
+    }
+    if (!classify_exactly_where_possible(br, bg, bb, cr, cg, cb, mask, out, n, k))
+        return;
+    for (size_t p = next_undecided(out, 0, n); p < n; p = next_undecided(out, p + 1, n))
+        out[p] = classify_by_formula(br[p], bg[p], bb[p], cr[p], cg[p], cb[p], k.t, k.v, k.m);
+}
+
+VECTOR_CLONES NO_TRAPS void classify_frame(const uint8_t *br, const uint8_t *bg, const uint8_t *bb,
+                                           const uint8_t *cr, const uint8_t *cg, const uint8_t *cb,
+                                           const uint8_t *mask, uint8_t *out, size_t n,
+                                           const Thresholds &k)
+{
+    size_t p = 0;
+    for (; p + chunk <= n; p += chunk)
+        classify_chunk(br + p, bg + p, bb + p, cr + p, cg + p, cb + p, mask + p, out + p, chunk, k);
+    if (p < n)
+        classify_chunk(br + p, bg + p, bb + p, cr + p, cg + p, cb + p, mask + p, out + p, n - p, k);
 }
 
 } // namespace
@@ -149,21 +232,10 @@ void Individuazione_Dei_Pixel_Intrusi(
     uint32_t colonne_delle_matrici, uint32_t magnitudine_rgb_di_soglia,
     uint32_t variazione_angolare_rgb_sospetta, uint32_t variazione_modulare_rgb_sospetta)
 {
-    const uint32_t n = righe_delle_matrici * colonne_delle_matrici;
-    if (n == 0)
-        return;
-    uint8_t *out = matrice_grayscale_dei_pixel_intrusi;
-    classify_exactly_where_possible(
-        matrice_red_dello_sfondo, matrice_green_dello_sfondo, matrice_blue_dello_sfondo,
-        matrice_red_filtrata, matrice_green_filtrata, matrice_blue_filtrata,
-        matrice_grayscale_dei_pixel_sensibili, out, n,
-        thresholds_for(magnitudine_rgb_di_soglia, variazione_angolare_rgb_sospetta,
-                       variazione_modulare_rgb_sospetta));
-
-    const double t = magnitudine_rgb_di_soglia, v = variazione_angolare_rgb_sospetta,
-                 m = variazione_modulare_rgb_sospetta;
-    for (uint32_t p = next_undecided(out, 0, n); p < n; p = next_undecided(out, p + 1, n))
-        out[p] = classify_by_formula(matrice_red_dello_sfondo[p], matrice_green_dello_sfondo[p],
-                                     matrice_blue_dello_sfondo[p], matrice_red_filtrata[p],
-                                     matrice_green_filtrata[p], matrice_blue_filtrata[p], t, v, m);
+    classify_frame(matrice_red_dello_sfondo, matrice_green_dello_sfondo, matrice_blue_dello_sfondo,
+                   matrice_red_filtrata, matrice_green_filtrata, matrice_blue_filtrata,
+                   matrice_grayscale_dei_pixel_sensibili, matrice_grayscale_dei_pixel_intrusi,
+                   size_t(righe_delle_matrici) * colonne_delle_matrici,
+                   thresholds_for(magnitudine_rgb_di_soglia, variazione_angolare_rgb_sospetta,
+                                  variazione_modulare_rgb_sospetta));
 }

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
-#include <string>
+#include <cstring>
 #include <thread>
 
 #include <fcntl.h>
@@ -16,31 +16,50 @@ namespace {
 constexpr int attempts = 4;
 constexpr auto pause_between_attempts = std::chrono::milliseconds(5);
 
-// The file a chain of symbolic links ends at; it need not exist yet (a link into a RAM disk
-// that was emptied by a reboot). A loop of links gives up and stays at the last name.
-std::string link_target(std::string path)
+// The names are built in fixed buffers, not strings: the latest image is written up to ten times
+// a second, and a steady frame allocates nothing. A name longer than PATH_MAX could not be
+// opened anyway.
+using PathBuffer = char[PATH_MAX];
+
+// Copies `text` into `out`, or returns false when it does not fit.
+bool copy_name(PathBuffer &out, const char *text, const char *suffix = "")
+{
+    const size_t length = std::strlen(text), extra = std::strlen(suffix);
+    if (length + extra >= sizeof out)
+        return false;
+    std::memcpy(out, text, length);
+    std::memcpy(out + length, suffix, extra + 1);
+    return true;
+}
+
+// Turns `path` into the file its chain of symbolic links ends at; it need not exist yet (a link
+// into a RAM disk that was emptied by a reboot). A loop of links gives up and stays at the last
+// name. Returns false when a name in the chain is too long to be opened.
+bool follow_links(PathBuffer &path)
 {
     for (int hop = 0; hop < 40; ++hop) {
         struct stat status;
-        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+        if (::lstat(path, &status) != 0 || !S_ISLNK(status.st_mode))
             break;
-        char target[PATH_MAX];
-        const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+        char next[PATH_MAX];
+        const ssize_t n = ::readlink(path, next, sizeof next - 1);
         if (n <= 0)
             break;
-        const std::string next(target, size_t(n));
-        const size_t slash = path.rfind('/');
+        next[n] = '\0';
+        const char *slash = std::strrchr(path, '/');
         // A relative link is relative to the folder the link lies in.
-        path =
-            next[0] == '/' || slash == std::string::npos ? next : path.substr(0, slash + 1) + next;
+        const size_t folder = next[0] == '/' || slash == nullptr ? 0 : size_t(slash - path) + 1;
+        if (folder + size_t(n) >= sizeof path)
+            return false;
+        std::memcpy(path + folder, next, size_t(n) + 1);
     }
-    return path;
+    return true;
 }
 
-bool write_once(const std::string &path, const std::string &temporary, const void *data,
-                size_t size, FileSync sync)
+bool write_once(const char *path, const char *temporary, const void *data, size_t size,
+                FileSync sync)
 {
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     const auto *bytes = static_cast<const unsigned char *>(data);
@@ -49,7 +68,7 @@ bool write_once(const std::string &path, const std::string &temporary, const voi
         const ssize_t n = ::write(fd, bytes + written, size - written);
         if (n <= 0) {
             ::close(fd);
-            ::unlink(temporary.c_str());
+            ::unlink(temporary);
             return false;
         }
         written += static_cast<size_t>(n);
@@ -57,8 +76,8 @@ bool write_once(const std::string &path, const std::string &temporary, const voi
     // The data must be on disk before the name points at it, or a crash could leave an empty file.
     const bool synced = sync == FileSync::unsynced || ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
-    if (!synced || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
+    if (!synced || !closed || std::rename(temporary, path) != 0) {
+        ::unlink(temporary);
         return false;
     }
     return true;
@@ -68,8 +87,9 @@ bool write_once(const std::string &path, const std::string &temporary, const voi
 
 bool write_file_atomically(const char *path, const void *data, size_t size, FileSync sync)
 {
-    const std::string target = link_target(path);
-    const std::string temporary = target + ".tmp";
+    PathBuffer target, temporary;
+    if (!copy_name(target, path) || !follow_links(target) || !copy_name(temporary, target, ".tmp"))
+        return false;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (attempt > 0)
             std::this_thread::sleep_for(pause_between_attempts);

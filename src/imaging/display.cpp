@@ -30,8 +30,9 @@ uint32_t shown_at(uint32_t f, uint32_t frame, uint32_t area)
 }
 
 // Kept from call to call: they grow once to the display area and the largest frame. The area
-// is a 32-bit picture (blue, green, red, 255), the window's own format, so it is copied as is.
-std::vector<uint32_t> shown;
+// is a 32-bit picture (blue, green, red, 255), the window's own format, so it is copied as is;
+// kept as the picture itself, since wrapping a buffer in a new QImage each frame allocates.
+QImage shown;
 std::vector<size_t> column_offset;
 std::vector<uint32_t> first_row, last_row, first_column, last_column;
 
@@ -57,13 +58,18 @@ void draw_frame(QPainter &painter, const uint8_t *rgb, uint32_t rows, uint32_t c
     const uint32_t height = altezza_del_quadro, width = larghezza_del_quadro;
     if (rgb == nullptr || rows == 0 || cols == 0 || height == 0 || width == 0)
         return;
-    shown.resize(size_t(height) * width);
+    if (shown.width() != int(width) || shown.height() != int(height))
+        shown = QImage(int(width), int(height), QImage::Format_RGB32);
+    if (shown.isNull())
+        return; // no memory for the picture: this frame is not shown
+    // 32-bit rows are never padded, so the picture is width x height pixels with no gap.
+    uint32_t *const area = reinterpret_cast<uint32_t *>(shown.bits());
     column_offset.resize(width);
     for (uint32_t x = 0; x < width; ++x)
         column_offset[x] = size_t(3) * sampled(x, cols, width);
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t *source = rgb + size_t(3) * cols * sampled(y, rows, height);
-        uint32_t *target = shown.data() + size_t(width) * y;
+        uint32_t *target = area + size_t(width) * y;
         for (uint32_t x = 0; x < width; ++x) {
             const uint8_t *pixel = source + column_offset[x];
             target[x] = 0xFF000000u | uint32_t(pixel[2]) << 16 | uint32_t(pixel[1]) << 8 | pixel[0];
@@ -75,12 +81,10 @@ void draw_frame(QPainter &painter, const uint8_t *rgb, uint32_t rows, uint32_t c
         map_pixels(cols, width, first_column, last_column);
         // Little-endian: a 32-bit pixel's first three bytes are blue, green, red, as in the frame.
         draw_mass_marks(
-            reinterpret_cast<uint8_t *>(shown.data()), height, width,
+            reinterpret_cast<uint8_t *>(area), height, width,
             {first_row.data(), last_row.data(), first_column.data(), last_column.data(), 4});
     }
-    const QImage picture(reinterpret_cast<const uchar *>(shown.data()), int(width), int(height),
-                         qsizetype(4) * width, QImage::Format_RGB32);
-    painter.drawImage(QPoint(0, 0), picture);
+    painter.drawImage(QPoint(0, 0), shown);
 }
 
 void Visualizzazione_Matrice_RGB_24bpp(const uint8_t *, uint32_t, uint32_t,

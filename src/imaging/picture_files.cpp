@@ -87,15 +87,38 @@ void fitted_size(uint64_t width, uint64_t height, uint32_t &fit_width, uint32_t 
     fit_height = uint32_t(h);
 }
 
+// False for a PNG with a chunk that claims more bytes than the picture holds: such a picture is
+// cut or forged, and the decoder would first reserve room for the claim (up to 2 GB for a text
+// chunk of a few hundred bytes). True for anything else.
+bool png_chunks_fit(const uint8_t *bytes, size_t size)
+{
+    static constexpr uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size < sizeof signature || std::memcmp(bytes, signature, sizeof signature) != 0)
+        return true;
+    for (size_t at = sizeof signature; size - at >= 4;) { // length, type, data, check sum
+        const size_t length = size_t(bytes[at]) << 24 | size_t(bytes[at + 1]) << 16 |
+                              size_t(bytes[at + 2]) << 8 | size_t(bytes[at + 3]);
+        if (length > size - at || size - at - length < 12)
+            return false;
+        if (std::memcmp(bytes + at + 4, "IEND", 4) == 0)
+            break; // what follows the end is no concern of the decoder's
+        at += length + 12;
+    }
+    return true;
+}
+
 bool decode_other(const uint8_t *bytes, size_t size, uint8_t *bgr, uint32_t &rows,
                   uint32_t &columns)
 {
-    if (size > size_t(INT_MAX))
+    if (size > size_t(INT_MAX) || !png_chunks_fit(bytes, size))
         return false;
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char *>(bytes), int(size));
     QBuffer buffer(&data);
     if (!buffer.open(QIODevice::ReadOnly))
         return false;
+    // Formats that tell no size before decoding are held to the same bound by the reader's
+    // allocation limit (in MiB, four bytes a pixel at most).
+    QImageReader::setAllocationLimit(int(largest_other_picture * 4 / (1024 * 1024)) + 1);
     QImageReader reader(&buffer);
     const QSize declared = reader.size(); // from the header, before any pixel is decoded
     if (declared.isValid() &&

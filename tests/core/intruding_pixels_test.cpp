@@ -218,6 +218,65 @@ TEST(IntrudingPixels, MatchesFormulaOffTheLists)
     EXPECT_EQ(wrong, 0);
 }
 
+// A still scene: runs of 128 pixels on one background colour, each pixel's channels within k of
+// it (the eight corners +-k of the cube among them), k from 0 to well past any difference that
+// can never make a pixel intruding; the backgrounds just reach length T, or are saturated.
+void fill_near_background(Frame &f, std::mt19937 &rng, uint32_t t)
+{
+    auto byte = [](int v) { return uint8_t(std::clamp(v, 0, 255)); };
+    const double reach = std::min(double(t), 442.0);
+    const int grey = int(std::ceil(reach / std::sqrt(3.0))),
+              pair = int(std::ceil(reach / std::sqrt(2.0)));
+    const Rgb backgrounds[] = {
+        {byte(grey), byte(grey), byte(grey)}, {byte(pair), byte(pair), 0}, {255, 90, 0}};
+    constexpr size_t run = 128;
+    for (size_t p = 0; p < f.size(); ++p) {
+        const Rgb b = backgrounds[(p / run) % 3];
+        const int k = int((p / run / 3) % 32);
+        int d[3];
+        for (int c = 0; c < 3; ++c)
+            d[c] = p % 16 < 8 ? (p >> c & 1 ? k : -k) : int(rng() % (2 * k + 1)) - k;
+        f.set(p, b, {byte(b.r + d[0]), byte(b.g + d[1]), byte(b.b + d[2])},
+              uint8_t(rng() % 50 == 0 ? 0 : 1));
+    }
+}
+
+TEST(IntrudingPixels, MatchesFormulaNearTheBackground)
+{
+    std::mt19937 rng(777);
+    const uint32_t big = 0xFFFFFFFFu;
+    const std::vector<uint32_t> ts = {0, 1, 25, 100, 441, 442, big};
+    const std::vector<uint32_t> vs = {0, 1, 5, 45, 89, 90, 179, 180, big};
+    const std::vector<uint32_t> ms = {0, 1, 5, 50, 125, 442, big};
+    int wrong = 0;
+    for (uint32_t t : ts) {
+        Frame f(3 * 32 * 128 + 5); // a short run at the end
+        fill_near_background(f, rng, t);
+        for (uint32_t v : vs)
+            for (uint32_t m : ms)
+                wrong += count_differences(f, 1, uint32_t(f.size()), t, v, m);
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// One changed pixel in an unchanged frame, at either end or inside, at frame sizes around
+// multiples of the lengths vector code works in.
+TEST(IntrudingPixels, OneChangedPixelInAStillFrame)
+{
+    const std::vector<uint32_t> sizes = {1, 2, 31, 32, 33, 63, 64, 65, 127, 128, 129, 255, 1031};
+    int wrong = 0;
+    for (uint32_t n : sizes)
+        for (uint32_t changed : {0u, n / 2, n - 1}) {
+            Frame f(n);
+            for (uint32_t p = 0; p < n; ++p)
+                f.set(p, {90, 120, 150}, p == changed ? Rgb{150, 120, 90} : Rgb{91, 119, 150});
+            wrong += count_differences(f, 1, n, 100, 5, 50);
+            EXPECT_EQ(f.out[changed], 1) << "n=" << n << " changed=" << changed;
+            wrong += count_differences(f, 1, n, 450, 5, 50); // length test: no change is 1
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(IntrudingPixels, LargestFrame)
 {
     std::mt19937 rng(5);
