@@ -1,6 +1,6 @@
 // Intruding pixels chunk by chunk: a chunk whose sensitive pixels all stay close to the
-// background is all 0 after one byte test per pixel; in the others, whole-number arithmetic settles
-// almost every pixel exactly, and the few it cannot settle get the double-precision formula itself.
+// background is all 0 after one byte test per pixel; in the others, sums of squares of the bytes
+// settle almost every pixel exactly, and the few they cannot settle get the formula itself.
 #include "intruding_pixels.h"
 
 #include "vector_clones.h"
@@ -76,10 +76,10 @@ constexpr float length_margin = 1.0f / (1 << 20);
 
 // The largest a such that a pixel whose channels each differ from the background's by at most a
 // is surely 0, or -1 when not even a = 0 is. Then d = |c - b| <= sqrt(3) a, and the lengths differ
-// by at most d: below M when 3 a^2 < M^2. When both lengths reach T > d, c lies within d of b, so
-// the angle between them is below 90 degrees with sine at most d / T: at most V - 0.01 degrees
-// when 3 a^2 <= (T sin(V - 0.01))^2, a margin far beyond the formula's roundings (~1e-6 degrees),
-// and its 3.1416 for pi only makes its angles smaller.
+// by at most d: below M when 3 a^2 < M^2. In the angle test (V >= 1), c = b gives 0 up to rounding
+// or NaN, and otherwise d < T <= |b|, so the angle between b and c is at most asin(d / T): at most
+// V - 0.01 degrees when 3 a^2 <= (T sin(V - 0.01))^2, far beyond the formula's roundings (below
+// 1e-5 degrees), and its 3.1416 for pi only makes its angles smaller.
 int32_t largest_quiet_difference(uint32_t t, uint32_t v, uint32_t m)
 {
     const int64_t mm = std::min(m, beyond_any_length);
@@ -124,8 +124,13 @@ Thresholds thresholds_for(uint32_t t, uint32_t v, uint32_t m)
 }
 
 // The compares below never trap and no floating-point flag is ever read here, which lets them run
-// on vectors; every function of the chunk loop says so, so that they inline into it.
+// on vectors; every function of the chunk loop says so, so that they inline into it (a GCC
+// attribute; clang, for the fuzz build, goes without).
+#if defined(__GNUC__) && !defined(__clang__)
 #define NO_TRAPS __attribute__((optimize("no-trapping-math")))
+#else
+#define NO_TRAPS
+#endif
 
 inline NO_TRAPS uint8_t difference(uint8_t x, uint8_t y) { return std::max(x, y) - std::min(x, y); }
 
