@@ -3,6 +3,7 @@
 #include "display.h"
 
 #include "tracking_overlay.h"
+#include "vector_clones.h"
 
 #include <QImage>
 #include <QPainter>
@@ -35,6 +36,28 @@ uint32_t shown_at(uint32_t f, uint32_t frame, uint32_t area)
 QImage shown;
 std::vector<size_t> column_offset;
 std::vector<uint32_t> first_row, last_row, first_column, last_column;
+
+// A 32-bit display pixel of a frame pixel: blue, green, red, then 255.
+inline uint32_t widened(const uint8_t *pixel)
+{
+    return 0xFF000000u | uint32_t(pixel[2]) << 16 | uint32_t(pixel[1]) << 8 | pixel[0];
+}
+
+// One display row from the frame pixels under its pixels' centres.
+void sample_row(const uint8_t *source, uint32_t *target, uint32_t width)
+{
+    for (uint32_t x = 0; x < width; ++x)
+        target[x] = widened(source + column_offset[x]);
+}
+
+// The same when the frame row is exactly as wide as the area: the pixels in order, which the
+// compiler turns into byte shuffles.
+VECTOR_CLONES void widen_row(const uint8_t *__restrict source, uint32_t *__restrict target,
+                             uint32_t width)
+{
+    for (uint32_t x = 0; x < width; ++x)
+        target[x] = widened(source + size_t(3) * x);
+}
 
 // Fills where each of `frame` pixels lands on `area` display pixels: from the first display
 // pixel showing it (or the next one, for a pixel the stretch skips) to the last.
@@ -70,10 +93,10 @@ void draw_frame(QPainter &painter, const uint8_t *rgb, uint32_t rows, uint32_t c
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t *source = rgb + size_t(3) * cols * sampled(y, rows, height);
         uint32_t *target = area + size_t(width) * y;
-        for (uint32_t x = 0; x < width; ++x) {
-            const uint8_t *pixel = source + column_offset[x];
-            target[x] = 0xFF000000u | uint32_t(pixel[2]) << 16 | uint32_t(pixel[1]) << 8 | pixel[0];
-        }
+        if (cols == width)
+            widen_row(source, target, width); // every column shown once, in order
+        else
+            sample_row(source, target, width);
     }
     // A frame no larger than the area shows every one of its pixels, and its marks with them.
     if (with_marks && (rows > height || cols > width)) {

@@ -78,8 +78,9 @@ TEST(Display, FrameIsStretchedOntoTheWholeDisplayArea)
     struct Case {
         uint32_t rows, cols;
     };
-    for (const Case &c : {Case{720, 1280}, Case{240, 320}, Case{480, 640}, Case{1200, 1920},
-                          Case{479, 641}, Case{1080, 1441}, Case{3, 5}, Case{1, 1}}) {
+    for (const Case &c :
+         {Case{720, 1280}, Case{240, 320}, Case{480, 640}, Case{1200, 1920}, Case{479, 641},
+          Case{1080, 1441}, Case{240, 640}, Case{1200, 640}, Case{3, 5}, Case{1, 1}}) {
         SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows));
         const std::vector<uint8_t> frame = coordinate_frame(c.rows, c.cols);
         const QImage canvas = drawn(frame.data(), c.rows, c.cols);
