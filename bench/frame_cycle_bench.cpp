@@ -4,6 +4,7 @@
 // and a cold copy of the bytes the analysis must move. Also the stages of the frame buffer
 // against their previous loops and, when built with OpenCV, the usual alternatives.
 #include "allocation_count.h"
+#include "atomic_file.h"
 #include "bench_support.h"
 #include "camera_frames.h"
 #include "display.h"
@@ -18,9 +19,11 @@
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef ORVEX_WITH_OPENCV
@@ -105,6 +108,26 @@ void BM_Cycle_LatestImage(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(
             Scrittura_Immagine_JPG(latest_image.path(), matrice_rgb_24bpp_originale));
+}
+
+// The latest image's file alone, in wall time: a quality-100 JPEG's worth of bytes (about a quarter
+// byte per pixel with 4:2:0 on these frames) replacing the last ones, as the cycle puts them in
+// place (third argument 0) and as it did by renaming over the old file (1). Paced at 25 files a
+// second, so that the disk's own write-back runs between them as it does behind a camera.
+void BM_Cycle_ReplaceFile(benchmark::State &state)
+{
+    const std::vector<uint8_t> bytes(size_t(width_of(state)) * height_of(state) / 4, 0x5A);
+    const bool previous = state.range(2) != 0;
+    for (auto _ : state) {
+        if (previous)
+            previous_replace_file(latest_image.path(), bytes.data(), bytes.size());
+        else
+            write_file_atomically(latest_image.path(), bytes.data(), bytes.size(),
+                                  FileSync::unsynced);
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        state.ResumeTiming();
+    }
 }
 
 void stretch_to_display(QImage &display)
@@ -338,6 +361,13 @@ BENCHMARK(BM_Cycle_AnalysisTrafficFloor)->Apply(sizes)->UseManualTime()->Iterati
 BENCHMARK(BM_Cycle_Decode)->Apply(sizes);
 BENCHMARK(BM_Cycle_ArmedAnalysis)->Apply(sizes);
 BENCHMARK(BM_Cycle_LatestImage)->Apply(sizes)->UseRealTime();
+BENCHMARK(BM_Cycle_ReplaceFile)
+    ->Apply([](auto *b) {
+        for (const auto &size : frame_sizes)
+            for (int previous : {0, 1})
+                b->Args({size[0], size[1], previous});
+        b->ArgNames({"w", "h", "previous"})->Unit(benchmark::kMillisecond);
+    }) -> Apply(repeated) -> UseRealTime() -> Iterations(20);
 BENCHMARK(BM_Cycle_Stretch)->Apply(sizes);
 BENCHMARK(BM_Cycle_WholeArmed)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_Cycle_WholeDisarmed)->Apply(sizes)->UseRealTime();

@@ -9,7 +9,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 void previous_split(const uint8_t *rgb, uint8_t *red, uint8_t *green, uint8_t *blue, uint32_t rows,
                     uint32_t columns)
@@ -308,4 +312,15 @@ void previous_classify(const uint8_t *matrice_red_dello_sfondo,
         out[p] = classify_by_formula(matrice_red_dello_sfondo[p], matrice_green_dello_sfondo[p],
                                      matrice_blue_dello_sfondo[p], matrice_red_filtrata[p],
                                      matrice_green_filtrata[p], matrice_blue_filtrata[p], t, v, m);
+}
+
+bool previous_replace_file(const char *path, const void *data, size_t size)
+{
+    char temporary[4096];
+    std::snprintf(temporary, sizeof temporary, "%s.tmp", path);
+    const int fd = ::open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, data, size) == ssize_t(size);
+    return ::close(fd) == 0 && written && std::rename(temporary, path) == 0;
 }

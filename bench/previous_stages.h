@@ -1,7 +1,8 @@
 // The plane split, the marking, the box filter and the classification as they were before their
-// vector versions.
+// vector versions, and the latest image's file put in place by renaming over the old one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 void previous_split(const uint8_t *rgb, uint8_t *red, uint8_t *green, uint8_t *blue, uint32_t rows,
@@ -14,3 +15,4 @@ void previous_classify(const uint8_t *red_background, const uint8_t *green_backg
                        const uint8_t *blue_background, const uint8_t *red, const uint8_t *green,
                        const uint8_t *blue, const uint8_t *sensibili, uint8_t *intrusi,
                        uint32_t rows, uint32_t columns, uint32_t t, uint32_t v, uint32_t m);
+bool previous_replace_file(const char *path, const void *data, size_t size);

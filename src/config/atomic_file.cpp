@@ -56,6 +56,21 @@ bool follow_links(PathBuffer &path)
     return true;
 }
 
+// Puts the finished temporary file where `path` names. A file rewritten many times a second trades
+// places with the old one, which is then removed: renaming over an existing file makes ext4 push
+// the new data to the disk inside the rename (1 to 40 ms here), the very wait an unsynced file is
+// meant to skip. Either way a reader opens the whole old file or the whole new one.
+bool put_in_place(const char *temporary, const char *path, FileSync sync)
+{
+    struct stat status;
+    if (sync == FileSync::unsynced && ::lstat(path, &status) == 0 && S_ISREG(status.st_mode) &&
+        ::renameat2(AT_FDCWD, temporary, AT_FDCWD, path, RENAME_EXCHANGE) == 0) {
+        ::unlink(temporary); // the old file, now under the temporary name
+        return true;
+    }
+    return std::rename(temporary, path) == 0;
+}
+
 bool write_once(const char *path, const char *temporary, const void *data, size_t size,
                 FileSync sync)
 {
@@ -76,7 +91,7 @@ bool write_once(const char *path, const char *temporary, const void *data, size_
     // The data must be on disk before the name points at it, or a crash could leave an empty file.
     const bool synced = sync == FileSync::unsynced || ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
-    if (!synced || !closed || std::rename(temporary, path) != 0) {
+    if (!synced || !closed || !put_in_place(temporary, path, sync)) {
         ::unlink(temporary);
         return false;
     }

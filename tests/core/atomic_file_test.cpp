@@ -113,6 +113,31 @@ TEST_F(AtomicFile, AFullDiskLeavesTheOldFileAndNoTemporaryFile)
     EXPECT_FALSE(holds_temporary_file(root / "archive"));
 }
 
+// Both ways of putting the new file in place: a reader who opened the old file reads it whole, the
+// name holds the whole new one, and a folder where the file should be is neither replaced nor
+// moved.
+TEST_F(AtomicFile, AReplacedFileStaysWholeForItsReaderAndAFolderStaysPut)
+{
+    for (const FileSync sync : {FileSync::synced, FileSync::unsynced}) {
+        SCOPED_TRACE(sync == FileSync::synced ? "synced" : "unsynced");
+        const fs::path path = root / "archive/Last_Image.jpg";
+        write_text(path, "old picture");
+        std::ifstream reader(path, std::ios::binary);
+        const std::string fresh(200000, 'n');
+        ASSERT_TRUE(write_file_atomically(path.c_str(), fresh.data(), fresh.size(), sync));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader), {}), "old picture");
+        EXPECT_EQ(read_text(path), fresh);
+        EXPECT_FALSE(holds_temporary_file(root / "archive"));
+
+        const fs::path folder = root / "archive/folder.jpg";
+        fs::create_directories(folder / "inside");
+        EXPECT_FALSE(write_file_atomically(folder.c_str(), "x", 1, sync));
+        EXPECT_TRUE(fs::is_directory(folder / "inside"));
+        EXPECT_FALSE(holds_temporary_file(root / "archive"));
+        fs::remove_all(folder);
+    }
+}
+
 TEST_F(AtomicFile, AMissingFolderFailsAndCreatesNothing)
 {
     const fs::path path = root / "absent/Sensitive_Pixels.bin";
