@@ -143,6 +143,33 @@ void BM_Analysis_FilterPrevious(benchmark::State &state)
     }
 }
 
+// The split and the three filters of one frame, one after the other as before ...
+void BM_Analysis_SplitThenFilter(benchmark::State &state)
+{
+    prepare(uint32_t(state.range(0)), uint32_t(state.range(1)));
+    const auto radius = uint32_t(state.range(2));
+    for (auto _ : state) {
+        Estrazione_Matrici_Red_Green_Blue_8bpp(matrice_rgb_24bpp_originale, matrice_red_8bpp,
+                                               matrice_green_8bpp, matrice_blue_8bpp, altezza,
+                                               larghezza);
+        smooth_colour_planes(radius);
+        benchmark::ClobberMemory();
+    }
+    report_against_floor(state);
+}
+
+// ... and in one pass down the frame, as the frame cycle runs them.
+void BM_Analysis_SplitAndSmooth(benchmark::State &state)
+{
+    prepare(uint32_t(state.range(0)), uint32_t(state.range(1)));
+    const auto radius = uint32_t(state.range(2));
+    for (auto _ : state) {
+        split_and_smooth_colour_planes(radius);
+        benchmark::ClobberMemory();
+    }
+    report_against_floor(state);
+}
+
 #ifdef ORVEX_WITH_OPENCV
 // Three cv::blur calls with the same (2r + 1)-square window on the same planes.
 void BM_OpenCV_Blur(benchmark::State &state)
@@ -294,6 +321,8 @@ void cold_plane_counts(benchmark::internal::Benchmark *b)
 BENCHMARK(BM_Memcpy_Floor)->Apply([](auto *b) { at_frame_sizes(b); });
 BENCHMARK(BM_Analysis_Filter)->Apply([](auto *b) { at_frame_sizes(b, "r", {2, 15}); });
 BENCHMARK(BM_Analysis_FilterPrevious)->Apply([](auto *b) { at_frame_sizes(b, "r", {2, 15}); });
+BENCHMARK(BM_Analysis_SplitThenFilter)->Apply([](auto *b) { at_frame_sizes(b, "r", {2, 15}); });
+BENCHMARK(BM_Analysis_SplitAndSmooth)->Apply([](auto *b) { at_frame_sizes(b, "r", {2, 15}); });
 #ifdef ORVEX_WITH_OPENCV
 BENCHMARK(BM_OpenCV_Blur)->Apply([](auto *b) { at_frame_sizes(b, "r", {2, 15}); });
 #endif

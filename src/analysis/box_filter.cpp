@@ -1,7 +1,8 @@
 // Box smoothing by running sums: per column a sum over the row window, then per row the sums of
 // those over the column window. Ordinary windows take a vector path: narrow ones sums of doubling
 // widths, wider ones the band path (row sums of 16 rows at once, then sliding column sums), each
-// dividing by a float reciprocal; very wide windows or planes a prefix of the column sums.
+// dividing by a float reciprocal; very wide windows or planes a prefix of the column sums. The
+// frame's split and its three filters also run as one pass down the frame, row by row.
 #include "box_filter.h"
 
 #include "frame_buffer.h"
@@ -439,6 +440,119 @@ void filter_in_bands(const uint8_t *source, uint8_t *target, uint32_t rows, uint
     }
 }
 
+// The split and the three filters in one pass down the frame. Each row entering the window is
+// split into its plane rows and added to each plane's 16-bit column sums, the row leaving it
+// (read back from its plane, still in the cache) subtracted; then each output row is one loop
+// that sums the window's column sums and divides. Windows up to this wide, and whose sums fit
+// 16 bits, take this pass; others split the whole frame and filter each plane.
+constexpr uint32_t max_direct_width = 15;
+// Output rows handed on at once to the caller's hook, while they are still in the cache.
+constexpr uint32_t rows_per_group = 16;
+
+// Column j of plane k at col_radius + j, with zeros either side: a window cut off by the
+// plane's side sums the same way, the missing columns adding nothing.
+uint16_t plane_sums[3][max_vector_columns + 2 * max_direct_width];
+
+// out[j] = (sums[j] + ... + sums[j + width - 1]) / area, for windows that lie inside the plane.
+// The window sum fits 16 bits, and the divisor gives its whole part (see Divisor).
+template <uint32_t width>
+VECTOR_CLONES void window_means(uint8_t *__restrict out, const uint16_t *__restrict sums, size_t n,
+                                Divisor divisor)
+{
+    for (size_t j = 0; j < n; ++j) {
+        uint16_t s = 0;
+        for (uint32_t k = 0; k < width; ++k)
+            s = uint16_t(s + sums[j + k]);
+        out[j] = uint8_t(uint16_t((uint32_t(s) * divisor.multiplier) >> 16) >> divisor.shift);
+    }
+}
+
+// One output row of a plane from its padded column sums over a window of window_rows rows, the
+// divisor being that of a full window's area.
+template <uint32_t width>
+void means_of_plane_row(uint8_t *out, const uint16_t *padded, uint32_t columns,
+                        uint32_t window_rows, Divisor divisor)
+{
+    constexpr uint32_t radius = width / 2;
+    const uint32_t first_full = std::min(radius, columns);
+    const uint32_t end_full = std::max(first_full, columns > radius ? columns - radius : 0);
+    auto window_sum = [padded](uint32_t j) {
+        uint32_t s = 0;
+        for (uint32_t k = 0; k < width; ++k)
+            s += padded[j + k];
+        return s;
+    };
+    if (divisor.multiplier != 0)
+        window_means<width>(out + first_full, padded + first_full, end_full - first_full, divisor);
+    else
+        for (uint32_t j = first_full; j < end_full; ++j)
+            out[j] = divide(window_sum(j), window_rows * width, true);
+    // Edge columns, whose window is cut by the plane's side.
+    for (uint32_t j = 0; j < columns; j = j + 1 == first_full ? end_full : j + 1) {
+        const uint32_t left = j > radius ? j - radius : 0;
+        const uint32_t right = std::min(j + radius, columns - 1);
+        out[j] = divide(window_sum(j), window_rows * (right - left + 1), true);
+    }
+}
+
+template <uint32_t width>
+void split_and_smooth_rows(uint32_t rows, uint32_t columns, uint32_t row_radius,
+                           void (*rows_ready)(uint32_t first_row, uint32_t end_row))
+{
+    uint8_t *const planes[3] = {matrice_red_8bpp, matrice_green_8bpp, matrice_blue_8bpp};
+    uint8_t *const filtered[3] = {matrice_red_filtrata_8bpp, matrice_green_filtrata_8bpp,
+                                  matrice_blue_filtrata_8bpp};
+    constexpr uint32_t radius = width / 2;
+    auto split_row = [&](uint32_t y) {
+        const size_t start = size_t(y) * columns;
+        Estrazione_Matrici_Red_Green_Blue_8bpp(matrice_rgb_24bpp_originale + 3 * start,
+                                               planes[0] + start, planes[1] + start,
+                                               planes[2] + start, 1, columns);
+    };
+    auto row_of = [&](uint32_t k, uint32_t y) { return planes[k] + size_t(y) * columns; };
+
+    for (auto &sums : plane_sums) // Fill: rows 0 ... r.
+        std::fill_n(sums, columns + 2 * radius, uint16_t(0));
+    for (uint32_t y = 0; y <= row_radius && y < rows; ++y) {
+        split_row(y);
+        for (uint32_t k = 0; k < 3; ++k)
+            update_columns(plane_sums[k] + radius, row_of(k, y), nullptr, columns);
+    }
+    uint32_t first_of_group = 0, last_window_rows = 0;
+    Divisor divisor;
+    for (uint32_t i = 0; i < rows; ++i) {
+        const bool grows = i > 0 && i + row_radius < rows;
+        const bool shrinks = i > row_radius;
+        if (grows)
+            split_row(i + row_radius);
+        // The frame row that enters next is fetched a third at a time while this row is worked on.
+        const uint8_t *next =
+            i + row_radius + 1 < rows
+                ? matrice_rgb_24bpp_originale + 3 * size_t(i + row_radius + 1) * columns
+                : nullptr;
+        const uint32_t top = i > row_radius ? i - row_radius : 0;
+        const uint32_t window_rows = std::min(i + row_radius, rows - 1) - top + 1;
+        if (window_rows != last_window_rows)
+            divisor = divisor_for(window_rows * width);
+        last_window_rows = window_rows;
+        for (uint32_t k = 0; k < 3; ++k) {
+            if (next != nullptr)
+                for (size_t b = k * size_t(columns); b < (k + 1) * size_t(columns); b += 64)
+                    __builtin_prefetch(next + b);
+            // Grow near the top, slide, shrink near the bottom.
+            if (grows || shrinks)
+                update_columns(plane_sums[k] + radius, grows ? row_of(k, i + row_radius) : nullptr,
+                               shrinks ? row_of(k, i - row_radius - 1) : nullptr, columns);
+            means_of_plane_row<width>(filtered[k] + size_t(i) * columns, plane_sums[k], columns,
+                                      window_rows, divisor);
+        }
+        if (rows_ready != nullptr && (i + 1 - first_of_group == rows_per_group || i + 1 == rows)) {
+            rows_ready(first_of_group, i + 1);
+            first_of_group = i + 1;
+        }
+    }
+}
+
 } // namespace
 
 void Filtrazione_Della_Matrice_Grayscale(const uint8_t *matrice_da_filtrare,
@@ -542,4 +656,43 @@ void smooth_colour_planes(uint32_t radius)
                                         larghezza, radius);
     Filtrazione_Della_Matrice_Grayscale(matrice_blue_8bpp, matrice_blue_filtrata_8bpp, altezza,
                                         larghezza, radius);
+}
+
+void split_and_smooth_colour_planes(uint32_t radius,
+                                    void (*rows_ready)(uint32_t first_row, uint32_t end_row))
+{
+    const uint32_t rows = altezza, columns = larghezza;
+    if (rows == 0 || columns == 0)
+        return;
+    // As in the filter, a radius past the frame's extent gives the same windows as the extent.
+    const uint32_t row_radius = std::min(radius, rows);
+    const uint32_t col_radius = std::min(radius, columns);
+    const uint32_t width = 2 * col_radius + 1;
+    const uint32_t widest = std::min(width, columns), tallest = std::min(2 * row_radius + 1, rows);
+    // Radius 0 and a frame of one pixel copy (every window is the pixel itself), in the fallback.
+    const bool direct = radius > 0 && size_t(rows) * columns > 1 && columns <= max_vector_columns &&
+                        width <= max_direct_width && uint64_t(widest) * tallest * 255 <= 0xFFFF;
+    switch (direct ? width : 0) {
+    case 3:
+        return split_and_smooth_rows<3>(rows, columns, row_radius, rows_ready);
+    case 5:
+        return split_and_smooth_rows<5>(rows, columns, row_radius, rows_ready);
+    case 7:
+        return split_and_smooth_rows<7>(rows, columns, row_radius, rows_ready);
+    case 9:
+        return split_and_smooth_rows<9>(rows, columns, row_radius, rows_ready);
+    case 11:
+        return split_and_smooth_rows<11>(rows, columns, row_radius, rows_ready);
+    case 13:
+        return split_and_smooth_rows<13>(rows, columns, row_radius, rows_ready);
+    case 15:
+        return split_and_smooth_rows<15>(rows, columns, row_radius, rows_ready);
+    default:
+        Estrazione_Matrici_Red_Green_Blue_8bpp(matrice_rgb_24bpp_originale, matrice_red_8bpp,
+                                               matrice_green_8bpp, matrice_blue_8bpp, rows,
+                                               columns);
+        smooth_colour_planes(radius);
+        if (rows_ready != nullptr)
+            rows_ready(0, rows);
+    }
 }

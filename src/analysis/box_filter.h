@@ -15,6 +15,14 @@ void Filtrazione_Della_Matrice_Grayscale(const uint8_t *matrice_da_filtrare,
 // The three colour planes of the frame into their filtered planes, at the frame's size.
 void smooth_colour_planes(uint32_t radius);
 
+// The frame buffer split into the three colour planes and each smoothed into its filtered plane,
+// at the frame's size: the same bytes as the split followed by smooth_colour_planes, in one pass
+// down the frame. When rows_ready is given, it is called each time a group of rows of all three
+// filtered planes is complete, with rows first_row ... end_row - 1: every row once, in order.
+void split_and_smooth_colour_planes(uint32_t radius,
+                                    void (*rows_ready)(uint32_t first_row,
+                                                       uint32_t end_row) = nullptr);
+
 // Truncated mean of the rectangle with inclusive bounds; the rectangle must lie inside the
 // plane, minimum <= maximum in both directions.
 uint8_t Valore_Medio_Sul_Rettangolo(const uint8_t *matrice_del_supporto,

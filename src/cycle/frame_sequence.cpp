@@ -28,13 +28,7 @@ void stage_done(FrameStage stage)
 uint32_t background_rows = 0;
 uint32_t background_columns = 0;
 
-void split_and_smooth()
-{
-    Estrazione_Matrici_Red_Green_Blue_8bpp(matrice_rgb_24bpp_originale, matrice_red_8bpp,
-                                           matrice_green_8bpp, matrice_blue_8bpp, altezza,
-                                           larghezza);
-    smooth_colour_planes(raggio_della_filtrazione_immagine);
-}
+void split_and_smooth() { split_and_smooth_colour_planes(raggio_della_filtrazione_immagine); }
 
 // The background becomes this frame's smoothed picture and the replacement count starts again.
 void learn_background()

@@ -1,14 +1,18 @@
 // Box smoothing: worked examples, and every destination byte against the clipped-window mean
-// computed pixel by pixel, over many sizes and radii.
+// computed pixel by pixel, over many sizes and radii; the split and smoothing in one pass against
+// the split followed by the filter.
 #include "box_filter.h"
 #include "frame_buffer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -255,6 +259,93 @@ TEST(BoxFilter, LargestFramesOfAnyAspect)
         EXPECT_TRUE(got == reference_by_table(src, c.rows, c.columns, c.radius))
             << c.rows << "x" << c.columns << " radius " << c.radius;
     }
+}
+
+// The six planes the one-pass split and smoothing writes, in the order
+// red, green, blue, then their filtered planes.
+uint8_t *const written_planes[6] = {
+    matrice_red_8bpp,          matrice_green_8bpp,          matrice_blue_8bpp,
+    matrice_red_filtrata_8bpp, matrice_green_filtrata_8bpp, matrice_blue_filtrata_8bpp};
+
+std::array<Plane, 6> copy_of_written_planes(size_t n)
+{
+    std::array<Plane, 6> planes;
+    for (int k = 0; k < 6; ++k)
+        planes[k].assign(written_planes[k], written_planes[k] + n);
+    return planes;
+}
+
+// What the hook saw: the row groups in call order, and whether each group's filtered rows were
+// already final when it was called.
+std::vector<std::pair<uint32_t, uint32_t>> groups_seen;
+const std::array<Plane, 6> *expected_planes = nullptr;
+bool rows_final_when_ready = true;
+
+void record_rows_ready(uint32_t first_row, uint32_t end_row)
+{
+    groups_seen.emplace_back(first_row, end_row);
+    const size_t begin = size_t(first_row) * larghezza, end = size_t(end_row) * larghezza;
+    if (end_row > altezza || first_row > end_row)
+        return;
+    for (int k = 3; k < 6; ++k)
+        if (!std::equal(written_planes[k] + begin, written_planes[k] + end,
+                        (*expected_planes)[k].begin() + std::ptrdiff_t(begin)))
+            rows_final_when_ready = false;
+}
+
+TEST(SplitAndSmooth, SameAsSplitThenFilterWithEveryRowHandedOnOnceInOrder)
+{
+    std::mt19937 rng(4711);
+    struct Size {
+        uint32_t rows, columns;
+    };
+    // A pixel, lines, three columns, tall and thin, odd widths around vector lengths, heights
+    // around the hook's groups, wider than the one-pass rows, and the largest frame.
+    const std::vector<Size> sizes = {
+        {1, 1},  {1, 7},   {7, 1},   {2, 3},   {3, 3},    {40, 3},   {300, 2},
+        {9, 31}, {17, 33}, {16, 65}, {33, 64}, {20, 129}, {3, 4097}, {max_rows, max_columns}};
+    const uint32_t radii[] = {0, 1, 2, 3, 4, 7, 8, 15, 5000, 0xFFFFFFFFu};
+    for (const Size s : sizes)
+        for (const uint32_t radius : radii) {
+            if (s.rows == max_rows && radius != 2 && radius != 15)
+                continue; // the largest frame only at the usual radii
+            const size_t n = size_t(s.rows) * s.columns;
+            const std::string name = std::to_string(s.rows) + "x" + std::to_string(s.columns) +
+                                     " radius " + std::to_string(radius);
+            altezza = s.rows;
+            larghezza = s.columns;
+            const Plane frame = random_plane(rng, 3 * n);
+            std::memcpy(matrice_rgb_24bpp_originale, frame.data(), frame.size());
+            Estrazione_Matrici_Red_Green_Blue_8bpp(matrice_rgb_24bpp_originale, matrice_red_8bpp,
+                                                   matrice_green_8bpp, matrice_blue_8bpp, s.rows,
+                                                   s.columns);
+            smooth_colour_planes(radius);
+            const std::array<Plane, 6> expected = copy_of_written_planes(n);
+
+            for (const bool with_hook : {false, true}) {
+                // Stale bytes everywhere, so that a byte left unwritten shows.
+                for (uint8_t *plane : written_planes)
+                    std::memset(plane, 0xA5, std::min(n + 64, size_t(plane_size)));
+                groups_seen.clear();
+                expected_planes = &expected;
+                rows_final_when_ready = true;
+                split_and_smooth_colour_planes(radius, with_hook ? record_rows_ready : nullptr);
+                EXPECT_TRUE(copy_of_written_planes(n) == expected) << name;
+                for (uint8_t *plane : written_planes)
+                    for (size_t k = n; k < std::min(n + 64, size_t(plane_size)); ++k)
+                        ASSERT_EQ(plane[k], 0xA5) << name << ": written past the frame at " << k;
+                if (!with_hook)
+                    continue;
+                uint32_t next = 0; // every row once, in order, in groups that are not empty
+                for (const auto &[first, end] : groups_seen) {
+                    EXPECT_EQ(first, next) << name;
+                    EXPECT_LT(first, end) << name;
+                    next = end;
+                }
+                EXPECT_EQ(next, s.rows) << name;
+                EXPECT_TRUE(rows_final_when_ready) << name;
+            }
+        }
 }
 
 TEST(BoxFilter, RectangleMean)
