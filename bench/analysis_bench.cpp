@@ -311,6 +311,55 @@ void BM_Analysis_Adapt(benchmark::State &state)
     report_against_floor(state);
 }
 
+// The background as prepare() left it, put back before each pass that moves it.
+struct SavedBackground {
+    std::vector<uint8_t> planes[3];
+    SavedBackground()
+    {
+        const size_t n = size_t(altezza) * larghezza;
+        for (int k = 0; k < 3; ++k)
+            planes[k].assign(background_plane(k), background_plane(k) + n);
+    }
+    void restore() const
+    {
+        for (int k = 0; k < 3; ++k)
+            std::memcpy(background_plane(k), planes[k].data(), planes[k].size());
+    }
+    static uint8_t *background_plane(int k)
+    {
+        uint8_t *const planes[3] = {matrice_red_dello_sfondo_8bpp, matrice_green_dello_sfondo_8bpp,
+                                    matrice_blue_dello_sfondo_8bpp};
+        return planes[k];
+    }
+};
+
+// Classification and the 12 % adaptation in one pass, as the armed frame runs them: to be read
+// against BM_Analysis_Classify plus BM_Analysis_Adapt.
+void BM_Analysis_ClassifyAndAdapt(benchmark::State &state)
+{
+    prepare(uint32_t(state.range(0)), uint32_t(state.range(1)));
+    magnitudine_rgb_di_soglia = uint32_t(state.range(2));
+    const SavedBackground saved;
+    for (auto _ : state) {
+        state.PauseTiming();
+        saved.restore();
+        state.ResumeTiming();
+        classify_and_adapt_rows(0, altezza, 12.0);
+        benchmark::ClobberMemory();
+    }
+    report_against_floor(state);
+}
+
+// Cold: against BM_Analysis_ClassifyCold plus BM_Analysis_AdaptCold.
+void BM_Analysis_ClassifyAndAdaptCold(benchmark::State &state)
+{
+    prepare(uint32_t(state.range(0)), uint32_t(state.range(1)));
+    magnitudine_rgb_di_soglia = 100;
+    const SavedBackground saved;
+    time_cold(
+        state, [&saved] { saved.restore(); }, [] { classify_and_adapt_rows(0, altezza, 12.0); });
+}
+
 // A frame on which the period has elapsed (mode 10, 7 frames, no masses).
 void BM_Analysis_Replace(benchmark::State &state)
 {
@@ -356,6 +405,8 @@ BENCHMARK(BM_Analysis_AdaptCold)->Apply(cold_sizes);
 BENCHMARK(BM_Analysis_Classify)->Apply([](auto *b) { at_frame_sizes(b, "T", {450, 100}); });
 BENCHMARK(BM_Analysis_ClassifyPrevious)->Apply([](auto *b) { at_frame_sizes(b, "T", {450, 100}); });
 BENCHMARK(BM_Analysis_Adapt)->Apply([](auto *b) { at_frame_sizes(b); });
+BENCHMARK(BM_Analysis_ClassifyAndAdaptCold)->Apply(cold_sizes);
+BENCHMARK(BM_Analysis_ClassifyAndAdapt)->Apply([](auto *b) { at_frame_sizes(b, "T", {450, 100}); });
 BENCHMARK(BM_Analysis_Replace)->Apply([](auto *b) { at_frame_sizes(b); });
 
 } // namespace

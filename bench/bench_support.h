@@ -50,11 +50,12 @@ inline void evict_caches()
     benchmark::DoNotOptimize(sweep.data());
 }
 
-// Times `pass` alone in wall time, after a sweep of the caches each time, so its data is cold
-// (for benchmarks with UseManualTime).
-template <class Pass> void time_cold(benchmark::State &state, Pass pass)
+// Times `pass` alone in wall time, after `setup` (untimed) and a sweep of the caches each time, so
+// its data is cold (for benchmarks with UseManualTime).
+template <class Setup, class Pass> void time_cold(benchmark::State &state, Setup setup, Pass pass)
 {
     for (auto _ : state) {
+        setup();
         evict_caches();
         const auto start = std::chrono::steady_clock::now();
         pass();
@@ -62,6 +63,12 @@ template <class Pass> void time_cold(benchmark::State &state, Pass pass)
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
+}
+
+template <class Pass> void time_cold(benchmark::State &state, Pass pass)
+{
+    time_cold(
+        state, [] {}, pass);
 }
 
 // A file of its own in the temporary folder (made by mkstemp), removed at the end.

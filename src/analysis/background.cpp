@@ -14,20 +14,10 @@ uint32_t numero_di_frames_attualmente_elaborati = 0;
 
 namespace {
 
-// For whole d in 0 ... 255 and whole P in 0 ... 100, ceil(d * P / 100.0) is (d * P + 99) / 100:
-// d * P is exact, and a quotient that is not whole lies at least 0.01 from the next integer.
-// x / 100 is (x * 41,944) >> 22 for every x <= 25,599 (41,944 x 100 exceeds 2^22 by 96, and
-// x * 96 < 2^22): the high half of a 16-bit product shifted by 6, one vector instruction.
-VECTOR_CLONES void adapt_plane(uint8_t *__restrict background, const uint8_t *__restrict current,
-                               size_t n, uint16_t percent)
+VECTOR_CLONES void adapt_plane(uint8_t *background, const uint8_t *current, size_t n,
+                               uint16_t percent)
 {
-    for (size_t p = 0; p < n; ++p) {
-        const uint16_t b = background[p], c = current[p];
-        const uint16_t d = b >= c ? b - c : c - b;
-        const uint16_t x = uint16_t(d * percent + 99);
-        const uint16_t step = uint16_t(uint16_t((uint32_t(x) * 41944u) >> 16) >> 6);
-        background[p] = uint8_t(b >= c ? b - step : b + step);
-    }
+    adapt_bytes(background, current, n, percent);
 }
 
 // Any other percentage: the double formula itself, one step per difference.
@@ -105,6 +95,14 @@ void Adeguamento_Dello_Sfondo(uint8_t *matrice_red_dello_sfondo,
         else
             adapt_plane_by_formula(background[k], current[k], n, percent);
     }
+}
+
+std::optional<double> adaptation_percent_of_mode()
+{
+    const uint32_t code = sostituzione_oppure_aggiornamento_dello_sfondo;
+    if (code < 1 || code > background_mode_count || background_modes[code - 1].replace)
+        return std::nullopt;
+    return double(background_modes[code - 1].amount);
 }
 
 void Sostituzione_Oppure_Aggiornamento_Dello_Sfondo(uint8_t masse_intruse_presenti)

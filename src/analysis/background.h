@@ -2,7 +2,9 @@
 // (later while masses are present), or moved towards it by a percentage on every armed frame.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 // Armed frames since the last replacement or the last disarmed frame. The frame cycle sets it
 // to 0 on disarmed frames and adds 1 at the start of each armed frame; a replacement resets it.
@@ -11,6 +13,10 @@ extern uint32_t numero_di_frames_attualmente_elaborati;
 // Once per armed frame: the mode (1-10 replace, 11-18 adapt) decides; other modes change nothing.
 // A due replacement waits, up to twice its period, while the frame has intruding masses.
 void Sostituzione_Oppure_Aggiornamento_Dello_Sfondo(uint8_t masse_intruse_presenti);
+
+// The percentage by which the current mode moves the background on every armed frame; none when
+// it replaces the background or leaves it as it is.
+std::optional<double> adaptation_percent_of_mode();
 
 // Copies the rectangle (inclusive bounds) of the three input planes into the three output
 // planes. Bounds beyond the planes are cut back to them.
@@ -31,3 +37,20 @@ void Adeguamento_Dello_Sfondo(uint8_t *matrice_red_dello_sfondo,
                               const uint8_t *matrice_green_corrente,
                               const uint8_t *matrice_blue_corrente, uint32_t righe_delle_matrici,
                               uint32_t colonne_delle_matrici, double percentuale_di_adeguamento);
+
+// Adeguamento_Dello_Sfondo for a whole P in 0 ... 100 over n bytes of one plane.
+// For whole d in 0 ... 255, ceil(d * P / 100.0) is (d * P + 99) / 100: d * P is exact, and a
+// quotient that is not whole lies at least 0.01 from the next integer. x / 100 is
+// (x * 41,944) >> 22 for every x <= 25,599 (41,944 x 100 exceeds 2^22 by 96, and x * 96 < 2^22):
+// the high half of a 16-bit product shifted by 6, one vector instruction.
+inline void adapt_bytes(uint8_t *__restrict background, const uint8_t *__restrict current, size_t n,
+                        uint16_t percent)
+{
+    for (size_t p = 0; p < n; ++p) {
+        const uint8_t b = background[p], c = current[p];
+        const uint8_t high = b > c ? b : c, d = uint8_t(high - (b > c ? c : b));
+        const uint16_t x = uint16_t(d * percent + 99);
+        const auto step = uint8_t(uint16_t((uint32_t(x) * 41944u) >> 16) >> 6);
+        background[p] = uint8_t(high == b ? b - step : b + step);
+    }
+}

@@ -3,6 +3,9 @@
 // settle almost every pixel exactly, and the few they cannot settle get the formula itself.
 #include "intruding_pixels.h"
 
+#include "background.h"
+#include "frame_buffer.h"
+#include "parameters.h"
 #include "vector_clones.h"
 
 #include <algorithm>
@@ -226,6 +229,34 @@ VECTOR_CLONES NO_TRAPS void classify_frame(const uint8_t *br, const uint8_t *bg,
         classify_chunk(br + p, bg + p, bb + p, cr + p, cg + p, cb + p, mask + p, out + p, n - p, k);
 }
 
+// One chunk classified in full before its background moves, so the classification meets the
+// background as it was; the adaptation then finds the chunk's bytes still in the cache.
+inline NO_TRAPS void classify_and_adapt_chunk(uint8_t *br, uint8_t *bg, uint8_t *bb,
+                                              const uint8_t *cr, const uint8_t *cg,
+                                              const uint8_t *cb, const uint8_t *mask, uint8_t *out,
+                                              size_t n, const Thresholds &k, uint16_t percent)
+{
+    classify_chunk(br, bg, bb, cr, cg, cb, mask, out, n, k);
+    adapt_bytes(br, cr, n, percent);
+    adapt_bytes(bg, cg, n, percent);
+    adapt_bytes(bb, cb, n, percent);
+}
+
+VECTOR_CLONES NO_TRAPS void classify_and_adapt_frame(uint8_t *br, uint8_t *bg, uint8_t *bb,
+                                                     const uint8_t *cr, const uint8_t *cg,
+                                                     const uint8_t *cb, const uint8_t *mask,
+                                                     uint8_t *out, size_t n, const Thresholds &k,
+                                                     uint16_t percent)
+{
+    size_t p = 0;
+    for (; p + chunk <= n; p += chunk)
+        classify_and_adapt_chunk(br + p, bg + p, bb + p, cr + p, cg + p, cb + p, mask + p, out + p,
+                                 chunk, k, percent);
+    if (p < n)
+        classify_and_adapt_chunk(br + p, bg + p, bb + p, cr + p, cg + p, cb + p, mask + p, out + p,
+                                 n - p, k, percent);
+}
+
 } // namespace
 
 void Individuazione_Dei_Pixel_Intrusi(
@@ -243,4 +274,33 @@ void Individuazione_Dei_Pixel_Intrusi(
                    size_t(righe_delle_matrici) * colonne_delle_matrici,
                    thresholds_for(magnitudine_rgb_di_soglia, variazione_angolare_rgb_sospetta,
                                   variazione_modulare_rgb_sospetta));
+}
+
+void classify_and_adapt_rows(uint32_t first_row, uint32_t end_row,
+                             std::optional<double> adaptation_percent)
+{
+    end_row = std::min(end_row, altezza);
+    if (first_row >= end_row)
+        return;
+    const size_t first = size_t(first_row) * larghezza, n = size_t(end_row - first_row) * larghezza;
+    uint8_t *const br = matrice_red_dello_sfondo_8bpp + first;
+    uint8_t *const bg = matrice_green_dello_sfondo_8bpp + first;
+    uint8_t *const bb = matrice_blue_dello_sfondo_8bpp + first;
+    const uint8_t *const cr = matrice_red_filtrata_8bpp + first;
+    const uint8_t *const cg = matrice_green_filtrata_8bpp + first;
+    const uint8_t *const cb = matrice_blue_filtrata_8bpp + first;
+    const uint8_t *const mask = matrice_grayscale_dei_pixel_sensibili_8bpp + first;
+    uint8_t *const out = matrice_grayscale_dei_pixel_intrusi_8bpp + first;
+    const Thresholds k = thresholds_for(magnitudine_rgb_di_soglia, variazione_angolare_rgb_sospetta,
+                                        variazione_modulare_rgb_sospetta);
+
+    const double percent = adaptation_percent.value_or(-1.0);
+    if (percent >= 0.0 && percent <= 100.0 && percent == std::floor(percent)) {
+        classify_and_adapt_frame(br, bg, bb, cr, cg, cb, mask, out, n, k, uint16_t(percent));
+        return;
+    }
+    classify_frame(br, bg, bb, cr, cg, cb, mask, out, n, k);
+    if (adaptation_percent) // a percentage that is not whole, or out of range: the formula's path
+        Adeguamento_Dello_Sfondo(br, bg, bb, cr, cg, cb, end_row - first_row, larghezza,
+                                 *adaptation_percent);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 // sqrt((first * first + second * second) + third * third).
 double Norma_Euclidea_Del_Vettore(double prima_componente_del_vettore,
@@ -28,3 +29,11 @@ void Individuazione_Dei_Pixel_Intrusi(
     uint8_t *matrice_grayscale_dei_pixel_intrusi, uint32_t righe_delle_matrici,
     uint32_t colonne_delle_matrici, uint32_t magnitudine_rgb_di_soglia,
     uint32_t variazione_angolare_rgb_sospetta, uint32_t variazione_modulare_rgb_sospetta);
+
+// Rows first_row ... end_row - 1 of the frame in the frame buffer's planes, with the parameters'
+// T, V and M: the intruding pixels as Individuazione_Dei_Pixel_Intrusi finds them and then, given
+// a percentage, the background moved as Adeguamento_Dello_Sfondo moves it, in one pass over the
+// rows. Each pixel depends on its own bytes only, so any split into row ranges gives the same
+// bytes.
+void classify_and_adapt_rows(uint32_t first_row, uint32_t end_row,
+                             std::optional<double> adaptation_percent);

@@ -12,6 +12,7 @@
 #include "tracking_overlay.h"
 
 #include <cstring>
+#include <optional>
 
 void (*frame_stage_done)(FrameStage stage) = nullptr;
 
@@ -63,12 +64,10 @@ void detect_track_and_maintain()
     ++numero_di_frames_attualmente_elaborati;
     split_and_smooth();
     stage_done(FrameStage::smoothing);
-    Individuazione_Dei_Pixel_Intrusi(
-        matrice_red_dello_sfondo_8bpp, matrice_green_dello_sfondo_8bpp,
-        matrice_blue_dello_sfondo_8bpp, matrice_red_filtrata_8bpp, matrice_green_filtrata_8bpp,
-        matrice_blue_filtrata_8bpp, matrice_grayscale_dei_pixel_sensibili_8bpp,
-        matrice_grayscale_dei_pixel_intrusi_8bpp, altezza, larghezza, magnitudine_rgb_di_soglia,
-        variazione_angolare_rgb_sospetta, variazione_modulare_rgb_sospetta);
+    // An adapting mode moves the background in the classification's own pass, right after each
+    // pixel meets it; nothing from here to the background step reads the background.
+    const std::optional<double> adaptation = adaptation_percent_of_mode();
+    classify_and_adapt_rows(0, altezza, adaptation);
     stage_done(FrameStage::intruding_pixels);
     Elaborazione_Delle_Masse_Intruse();
     stage_done(FrameStage::masses);
@@ -77,7 +76,8 @@ void detect_track_and_maintain()
     Elaborazione_Dei_Dati_Cinematici();
     Archiviazione_Dei_Dati_Cinematici();
     stage_done(FrameStage::tracking);
-    Sostituzione_Oppure_Aggiornamento_Dello_Sfondo(enumerazione_delle_masse_intruse_corrente);
+    if (!adaptation) // replacement modes depend on this frame's masses
+        Sostituzione_Oppure_Aggiornamento_Dello_Sfondo(enumerazione_delle_masse_intruse_corrente);
     stage_done(FrameStage::background);
 }
 

@@ -1,16 +1,24 @@
 // The two frame paths across picture sizes: a frame of a new size, or the first armed frame
 // since start, learns the background instead of meeting one of another layout.
 #include "background.h"
+#include "box_filter.h"
 #include "frame_buffer.h"
 #include "frame_sequence.h"
+#include "intruding_pixels.h"
+#include "mass_geometry.h"
 #include "mass_labelling.h"
+#include "mass_tracking.h"
 #include "parameters.h"
+#include "tracking_overlay.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -93,6 +101,101 @@ TEST(FrameSequence, ANewPictureSizeWhileArmedRelearnsTheBackgroundAndStaysWatchf
             ASSERT_EQ(enumerazione_delle_masse_intruse_corrente, 1);
             EXPECT_EQ(tracciamento_della_massa_intrusa_corrente[1], 1u);
         }
+}
+
+// The armed sequence as a plain list of its stages, each over the whole frame.
+void armed_frame_stage_by_stage()
+{
+    ++numero_di_frames_attualmente_elaborati;
+    Estrazione_Matrici_Red_Green_Blue_8bpp(matrice_rgb_24bpp_originale, matrice_red_8bpp,
+                                           matrice_green_8bpp, matrice_blue_8bpp, altezza,
+                                           larghezza);
+    smooth_colour_planes(raggio_della_filtrazione_immagine);
+    Individuazione_Dei_Pixel_Intrusi(
+        matrice_red_dello_sfondo_8bpp, matrice_green_dello_sfondo_8bpp,
+        matrice_blue_dello_sfondo_8bpp, matrice_red_filtrata_8bpp, matrice_green_filtrata_8bpp,
+        matrice_blue_filtrata_8bpp, matrice_grayscale_dei_pixel_sensibili_8bpp,
+        matrice_grayscale_dei_pixel_intrusi_8bpp, altezza, larghezza, magnitudine_rgb_di_soglia,
+        variazione_angolare_rgb_sospetta, variazione_modulare_rgb_sospetta);
+    Elaborazione_Delle_Masse_Intruse();
+    Elaborazione_Dei_Dati_Geometrici();
+    Elaborazione_Dei_Dati_Cinematici();
+    Archiviazione_Dei_Dati_Cinematici();
+    Sostituzione_Oppure_Aggiornamento_Dello_Sfondo(enumerazione_delle_masse_intruse_corrente);
+    Marcatura_Dei_Pixel_Non_Sensibili(matrice_rgb_24bpp_originale,
+                                      matrice_grayscale_dei_pixel_sensibili_8bpp, altezza,
+                                      larghezza);
+    Incastonatura_Dei_Dati_Cinematici(matrice_rgb_24bpp_originale, altezza, larghezza);
+}
+
+// A noisy scene crossed by a dark block that moves 9 pixels a frame.
+void moving_frame(uint32_t width, uint32_t height, uint32_t frame)
+{
+    altezza = height;
+    larghezza = width;
+    uint32_t noise = 99u + frame * 7919u;
+    for (uint32_t r = 0; r < height; ++r)
+        for (uint32_t c = 0; c < width; ++c) {
+            uint8_t *p = &matrice_rgb_24bpp_originale[3 * (size_t(r) * width + c)];
+            const bool dark =
+                r >= height / 3 && r < height / 3 + 50 && c >= 9 * frame && c < 9 * frame + 30;
+            for (int k = 0; k < 3; ++k) {
+                noise = noise * 1664525u + 1013904223u;
+                const int level = dark ? 25 : 120 + 20 * k + int((c * (k + 3) + r) % 25);
+                p[k] = uint8_t(level + int(noise >> 29) - 4);
+            }
+        }
+}
+
+// What an armed frame leaves behind: the planes, the background, the picture as shown, the
+// masses and the counter, each as a hash.
+std::vector<size_t> armed_frame_results()
+{
+    const size_t n = size_t(altezza) * larghezza;
+    auto hash = [](const uint8_t *bytes, size_t size) {
+        return std::hash<std::string_view>{}(
+            std::string_view(reinterpret_cast<const char *>(bytes), size));
+    };
+    return {hash(matrice_grayscale_dei_pixel_intrusi_8bpp, n),
+            hash(matrice_grayscale_delle_masse_intruse_8bpp, n),
+            hash(matrice_red_dello_sfondo_8bpp, n),
+            hash(matrice_green_dello_sfondo_8bpp, n),
+            hash(matrice_blue_dello_sfondo_8bpp, n),
+            hash(matrice_rgb_24bpp_originale, 3 * n),
+            enumerazione_delle_masse_intruse_corrente,
+            enumerazione_delle_masse_intruse_archivio,
+            tracciamento_della_massa_intrusa_corrente[1],
+            numero_di_frames_attualmente_elaborati};
+}
+
+TEST(FrameSequence, ArmedFramesGiveTheResultsOfTheStagesOneByOne)
+{
+    // A replacement every 7 frames (waiting for the masses to leave), and adaptation modes.
+    for (const uint32_t mode : {10u, 11u, 15u, 17u, 18u}) {
+        std::vector<std::vector<size_t>> runs[2];
+        for (int run = 0; run < 2; ++run) {
+            use_defaults();
+            sostituzione_oppure_aggiornamento_dello_sfondo = mode;
+            frames_per_secondo = 1;
+            std::memset(matrice_grayscale_dei_pixel_sensibili_8bpp, 0, 97 * 15); // top rows
+            moving_frame(97, 61, 0);
+            analyse_disarmed_frame();
+            enumerazione_delle_masse_intruse_archivio = 0; // arming
+            for (uint32_t frame = 1; frame <= 12; ++frame) {
+                moving_frame(97, 61, frame % 4 == 3 ? 0 : frame); // some frames without a mass
+                if (run == 0)
+                    analyse_armed_frame(nullptr);
+                else
+                    armed_frame_stage_by_stage();
+                runs[run].push_back(armed_frame_results());
+            }
+        }
+        for (size_t frame = 0; frame < runs[0].size(); ++frame)
+            EXPECT_EQ(runs[0][frame], runs[1][frame]) << "mode " << mode << ", frame " << frame + 1;
+        EXPECT_TRUE(std::any_of(runs[0].begin(), runs[0].end(),
+                                [](const std::vector<size_t> &r) { return r[6] > 0; }))
+            << "mode " << mode << ": masses were found";
+    }
 }
 
 TEST(FrameSequence, AnArmedFrameBeforeAnyBackgroundLearnsItFirst)

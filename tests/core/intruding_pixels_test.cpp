@@ -1,13 +1,17 @@
 // Intruding pixels: the boundary cases of both tests, and every output byte against the plain
 // per-pixel double formula for every list value of T, V and M and for values off the lists.
+#include "background.h"
 #include "frame_buffer.h"
 #include "intruding_pixels.h"
+#include "parameters.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -293,6 +297,76 @@ TEST(IntrudingPixels, EmptyFrameWritesNothing)
     f.classify(8, 0, 100, 5, 50);
     for (uint8_t v : f.out)
         EXPECT_EQ(v, 0xEE);
+}
+
+// Classification and adaptation in one pass over row ranges give the bytes of the classification
+// followed by Adeguamento_Dello_Sfondo: for every adaptation of the mode list, a fractional and an
+// out-of-range percentage and none (a replacement mode), at odd widths, both tests, the frame
+// split at random rows (empty ranges and ranges past the last row among them).
+TEST(ClassifyAndAdaptRows, EqualsClassificationThenAdaptation)
+{
+    std::mt19937 rng(2024);
+    std::vector<std::optional<double>> percents = {std::nullopt, 12.5, 150.0};
+    for (const BackgroundMode &mode : background_modes)
+        if (!mode.replace)
+            percents.push_back(double(mode.amount));
+    struct Size {
+        uint32_t rows, columns;
+    };
+    const Size sizes[] = {{1, 1}, {3, 37}, {17, 61}, {9, 200}, {40, 127}, {5, 1919}};
+    uint8_t *const background[3] = {matrice_red_dello_sfondo_8bpp, matrice_green_dello_sfondo_8bpp,
+                                    matrice_blue_dello_sfondo_8bpp};
+    uint8_t *const filtered[3] = {matrice_red_filtrata_8bpp, matrice_green_filtrata_8bpp,
+                                  matrice_blue_filtrata_8bpp};
+    int wrong = 0;
+    for (const Size size : sizes)
+        for (const bool still : {false, true})
+            for (const uint32_t t : {100u, 450u})
+                for (const std::optional<double> &percent : percents) {
+                    const size_t n = size_t(size.rows) * size.columns;
+                    Frame want(n);
+                    if (still)
+                        fill_near_background(want, rng, t);
+                    else
+                        fill_with_hard_pairs(want, rng);
+                    const Frame given = want;
+                    want.classify(size.rows, size.columns, t, 5, 50);
+                    if (percent)
+                        Adeguamento_Dello_Sfondo(want.br.data(), want.bg.data(), want.bb.data(),
+                                                 want.cr.data(), want.cg.data(), want.cb.data(),
+                                                 size.rows, size.columns, *percent);
+
+                    altezza = size.rows, larghezza = size.columns;
+                    magnitudine_rgb_di_soglia = t, variazione_angolare_rgb_sospetta = 5,
+                    variazione_modulare_rgb_sospetta = 50;
+                    const std::vector<uint8_t> *planes[3] = {&given.br, &given.bg, &given.bb};
+                    const std::vector<uint8_t> *current[3] = {&given.cr, &given.cg, &given.cb};
+                    for (int k = 0; k < 3; ++k) {
+                        std::memcpy(background[k], planes[k]->data(), n);
+                        std::memcpy(filtered[k], current[k]->data(), n);
+                    }
+                    std::memcpy(matrice_grayscale_dei_pixel_sensibili_8bpp, given.mask.data(), n);
+                    std::memset(matrice_grayscale_dei_pixel_intrusi_8bpp, 0xEE, n + 40);
+                    std::vector<uint32_t> cuts = {0, size.rows, size.rows + 3};
+                    for (int c = 0; c < 3; ++c)
+                        cuts.push_back(uint32_t(rng() % (size.rows + 1)));
+                    std::sort(cuts.begin(), cuts.end());
+                    for (size_t c = 0; c + 1 < cuts.size(); ++c)
+                        classify_and_adapt_rows(cuts[c], cuts[c + 1], percent);
+
+                    const std::vector<uint8_t> *expected[3] = {&want.br, &want.bg, &want.bb};
+                    for (int k = 0; k < 3; ++k)
+                        wrong += std::memcmp(background[k], expected[k]->data(), n) != 0;
+                    wrong += std::memcmp(matrice_grayscale_dei_pixel_intrusi_8bpp, want.out.data(),
+                                         n) != 0;
+                    for (size_t p = n; p < n + 40; ++p)
+                        wrong += matrice_grayscale_dei_pixel_intrusi_8bpp[p] != 0xEE;
+                    EXPECT_EQ(wrong, 0)
+                        << size.rows << " x " << size.columns << " T " << t
+                        << (still ? " still" : " hard") << " P " << percent.value_or(-1);
+                    if (wrong != 0)
+                        return;
+                }
 }
 
 } // namespace
