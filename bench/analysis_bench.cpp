@@ -88,6 +88,16 @@ void previous_filter_planes(uint32_t radius)
     previous_box_filter(matrice_blue_8bpp, matrice_blue_filtrata_8bpp, altezza, larghezza, radius);
 }
 
+void doubling_filter_planes(uint32_t radius)
+{
+    previous_doubling_box_filter(matrice_red_8bpp, matrice_red_filtrata_8bpp, altezza, larghezza,
+                                 radius);
+    previous_doubling_box_filter(matrice_green_8bpp, matrice_green_filtrata_8bpp, altezza,
+                                 larghezza, radius);
+    previous_doubling_box_filter(matrice_blue_8bpp, matrice_blue_filtrata_8bpp, altezza, larghezza,
+                                 radius);
+}
+
 // Background from frame 0, current filtered planes from frame 1, the top eighth insensitive.
 void prepare(uint32_t width, uint32_t height)
 {
@@ -139,6 +149,17 @@ void BM_Analysis_FilterPrevious(benchmark::State &state)
     const auto radius = uint32_t(state.range(2));
     for (auto _ : state) {
         previous_filter_planes(radius);
+        benchmark::ClobberMemory();
+    }
+}
+
+// The vector path before the row-by-row smoothing: windows summed from runs of doubling widths.
+void BM_Analysis_FilterDoubling(benchmark::State &state)
+{
+    prepare(uint32_t(state.range(0)), uint32_t(state.range(1)));
+    const auto radius = uint32_t(state.range(2));
+    for (auto _ : state) {
+        doubling_filter_planes(radius);
         benchmark::ClobberMemory();
     }
 }
@@ -370,6 +391,7 @@ void cold_plane_counts(benchmark::internal::Benchmark *b)
 BENCHMARK(BM_Memcpy_Floor)->Apply([](auto *b) { at_frame_sizes(b); });
 BENCHMARK(BM_Analysis_Filter)->Apply([](auto *b) { at_frame_sizes(b, "r", {2, 15}); });
 BENCHMARK(BM_Analysis_FilterPrevious)->Apply([](auto *b) { at_frame_sizes(b, "r", {2, 15}); });
+BENCHMARK(BM_Analysis_FilterDoubling)->Apply([](auto *b) { at_frame_sizes(b, "r", {2, 15}); });
 BENCHMARK(BM_Analysis_SplitThenFilter)->Apply([](auto *b) { at_frame_sizes(b, "r", {2, 15}); });
 BENCHMARK(BM_Analysis_SplitAndSmooth)->Apply([](auto *b) { at_frame_sizes(b, "r", {2, 15}); });
 #ifdef ORVEX_WITH_OPENCV

@@ -1,5 +1,7 @@
-// The stages as they were before their vector versions, kept only to time old against new in
-// one run. The program never calls them; the tests hold the new ones to the same bytes.
+// The stages as they were before their vector versions (and the box filter's vector path of sums
+// of doubling runs, as it was before the band path and the row-by-row smoothing), kept only to
+// time old against new in one run. The program never calls them; the tests hold the new ones to
+// the same bytes.
 #include "previous_stages.h"
 
 #include "frame_buffer.h"
@@ -117,6 +119,162 @@ VECTOR_CLONES void average_full_columns(uint8_t *out, uint32_t first, uint32_t l
     }
 }
 
+// The vector path: planes up to this many columns, windows no wider than the plane.
+constexpr uint32_t max_vector_columns = 4096;
+// Up to this many pixels a window's mean is a float product: (s + 1/2) / d lies at least 1 / (2d)
+// from a whole number, and two float roundings move it by at most 255.5 x 2^-23 < 1 / (2d).
+constexpr uint32_t max_float_area = 16384;
+
+// Column sums with col_radius zeros on either side, so that every window sums the same way and
+// the cut-off part of a clipped window adds nothing. Column sums and the sums of runs of them are
+// 16 bits wide (runs only as long as fit), which doubles the pixels per vector; a window's sum is
+// 16 bits wide when a whole window fits, else 32.
+uint16_t padded[2 * max_vector_columns]; // column j at col_radius + j
+uint16_t doubled[2][2 * max_vector_columns];
+template <typename Sum> struct WindowSums {
+    static Sum of_column[max_vector_columns]; // sum over the whole window of column j
+};
+template <typename Sum> Sum WindowSums<Sum>::of_column[max_vector_columns];
+
+// Vertical step: the row entering the window adds, the row leaving it subtracts. A sum that
+// wraps below zero comes back above it, as the true sum fits 16 bits.
+VECTOR_CLONES void update_columns(uint16_t *__restrict sums, const uint8_t *__restrict entering,
+                                  const uint8_t *__restrict leaving, uint32_t columns)
+{
+    if (entering != nullptr && leaving != nullptr)
+        for (uint32_t j = 0; j < columns; ++j)
+            sums[j] = uint16_t(sums[j] + entering[j] - leaving[j]);
+    else if (entering != nullptr)
+        for (uint32_t j = 0; j < columns; ++j)
+            sums[j] = uint16_t(sums[j] + entering[j]);
+    else if (leaving != nullptr)
+        for (uint32_t j = 0; j < columns; ++j)
+            sums[j] = uint16_t(sums[j] - leaving[j]);
+}
+
+template <typename Sum>
+VECTOR_CLONES void add_run(Sum *__restrict to, const uint16_t *__restrict from, uint32_t n)
+{
+    for (uint32_t j = 0; j < n; ++j)
+        to[j] = Sum(to[j] + from[j]);
+}
+
+VECTOR_CLONES void sum_pairs(uint16_t *__restrict to, const uint16_t *from, const uint16_t *ahead,
+                             size_t n)
+{
+    for (size_t j = 0; j < n; ++j)
+        to[j] = uint16_t(from[j] + ahead[j]);
+}
+
+// of_column[j] = padded[j] + ... + padded[j + width - 1]: runs of 1, 2, 4, ... columns, each
+// from two of the one before, added in wherever width has that bit; the longest run that fits
+// 16 bits (span x tallest x 255 <= 65,535) is then added as often as the rest of width needs.
+template <typename Sum> void sum_windows(uint32_t columns, uint32_t width, uint32_t tallest)
+{
+    Sum *const window = WindowSums<Sum>::of_column;
+    const uint32_t length = columns + width - 1;
+    const uint16_t *run = padded; // run[j] = padded[j] + ... + padded[j + span - 1]
+    std::fill_n(window, columns, Sum(0));
+    uint32_t done = 0; // window[j] holds padded[j] + ... + padded[j + done - 1]
+    for (uint32_t span = 1;; span *= 2) {
+        if (2 * span > width || 2 * span * tallest * 255 > 0xFFFF) {
+            for (; done < width; done += span) // what is left is a multiple of span
+                add_run(window, run + done, columns);
+            return;
+        }
+        if (width & span) {
+            add_run(window, run + done, columns);
+            done += span;
+        }
+        uint16_t *next = doubled[run == doubled[0] ? 1 : 0];
+        sum_pairs(next, run, run + span, length + 1 - 2 * span);
+        run = next;
+    }
+}
+
+template <typename Sum>
+VECTOR_CLONES void divide_full_windows(uint8_t *__restrict out, const Sum *__restrict sums,
+                                       size_t n, float reciprocal)
+{
+    for (size_t j = 0; j < n; ++j)
+        out[j] = uint8_t(int32_t((float(sums[j]) + 0.5f) * reciprocal));
+}
+
+// 16-bit sums s <= 255 d divided by d as (s m) >> (16 + shift), m = ceil(2^(16 + shift) / d):
+// s m / 2^(16+shift) exceeds s / d by s e / (d 2^(16+shift)), e = m d - 2^(16+shift), which stays
+// below 1 / d whenever 255 d e < 2^(16+shift), and then the whole part is that of s / d.
+struct Divisor {
+    uint16_t multiplier = 0, shift = 0; // multiplier 0: no such pair, use the float division
+};
+
+Divisor divisor_for(uint32_t d)
+{
+    for (uint32_t shift = 0; shift < 16; ++shift) {
+        const uint64_t power = uint64_t(1) << (16 + shift);
+        const uint64_t m = (power + d - 1) / d;
+        if (m > 0xFFFF)
+            break;
+        if (255 * uint64_t(d) * (m * d - power) < power)
+            return {uint16_t(m), uint16_t(shift)};
+    }
+    return {};
+}
+
+VECTOR_CLONES void divide_by_multiplying(uint8_t *__restrict out, const uint16_t *__restrict sums,
+                                         size_t n, uint16_t multiplier, uint16_t shift)
+{
+    for (size_t j = 0; j < n; ++j)
+        out[j] = uint8_t(uint16_t((uint32_t(sums[j]) * multiplier) >> 16) >> shift);
+}
+
+template <typename Sum>
+void filter_on_vectors(const uint8_t *source, uint8_t *target, uint32_t rows, uint32_t columns,
+                       uint32_t row_radius, uint32_t col_radius)
+{
+    // tallest <= width (2 col_radius + 1 <= columns) and width x tallest <= 16,384, so a column
+    // sum is at most 128 x 255 and fits 16 bits.
+    const uint32_t width = 2 * col_radius + 1, tallest = std::min(2 * row_radius + 1, rows);
+    Sum *const window = WindowSums<Sum>::of_column;
+    uint16_t *const sums = padded + col_radius;
+    std::fill_n(padded, columns + 2 * col_radius, uint16_t(0));
+    for (uint32_t i = 0; i <= row_radius && i < rows; ++i) // Fill: rows 0 ... r.
+        update_columns(sums, source + size_t(i) * columns, nullptr, columns);
+
+    for (uint32_t i = 0; i < rows; ++i) {
+        if (i > 0) { // Grow near the top, slide, shrink near the bottom.
+            const bool grows = i + row_radius < rows;
+            const bool shrinks = i > row_radius;
+            update_columns(sums, grows ? source + size_t(i + row_radius) * columns : nullptr,
+                           shrinks ? source + size_t(i - row_radius - 1) * columns : nullptr,
+                           columns);
+        }
+        const uint32_t top = i > row_radius ? i - row_radius : 0;
+        const uint32_t window_rows = std::min(i + row_radius, rows - 1) - top + 1;
+        sum_windows<Sum>(columns, width, tallest);
+
+        uint8_t *out = target + size_t(i) * columns;
+        // Edge columns, whose window is cut by the plane's side: whole-number division.
+        for (uint32_t j = 0; j < col_radius; ++j) {
+            const uint32_t cut = col_radius - j; // columns missing on each clipped side
+            out[j] = uint8_t(window[j] / (window_rows * (width - cut)));
+            const uint32_t k = columns - 1 - j;
+            out[k] = uint8_t(window[k] / (window_rows * (width - cut)));
+        }
+        const uint32_t area = window_rows * width;
+        const size_t full = columns - 2 * col_radius;
+        Divisor divisor;
+        if constexpr (sizeof(Sum) == 2)
+            divisor = divisor_for(area);
+        if (divisor.multiplier != 0)
+            divide_by_multiplying(out + col_radius,
+                                  reinterpret_cast<const uint16_t *>(window) + col_radius, full,
+                                  divisor.multiplier, divisor.shift);
+        else
+            divide_full_windows<Sum>(out + col_radius, window + col_radius, full,
+                                     1.0f / float(area));
+    }
+}
+
 } // namespace
 
 void previous_box_filter(const uint8_t *matrice_da_filtrare, uint8_t *matrice_filtrata,
@@ -176,6 +334,21 @@ void previous_box_filter(const uint8_t *matrice_da_filtrare, uint8_t *matrice_fi
                                  window_rows * full_count_per_row, fast);
         average_clipped_columns(out, right_start, columns, columns, col_radius, window_rows, fast);
     }
+}
+
+void previous_doubling_box_filter(const uint8_t *source, uint8_t *target, uint32_t rows,
+                                  uint32_t columns, uint32_t radius)
+{
+    const uint32_t row_radius = std::min(radius, rows), col_radius = std::min(radius, columns);
+    const uint32_t widest = std::min(2 * col_radius + 1, columns);
+    const uint32_t tallest = std::min(2 * row_radius + 1, rows);
+    if (rows * columns <= 1 || radius == 0 || columns > max_vector_columns ||
+        2 * col_radius + 1 > columns || uint64_t(widest) * tallest > max_float_area)
+        previous_box_filter(source, target, rows, columns, radius);
+    else if (uint64_t(widest) * tallest * 255 <= 0xFFFF)
+        filter_on_vectors<uint16_t>(source, target, rows, columns, row_radius, col_radius);
+    else
+        filter_on_vectors<uint32_t>(source, target, rows, columns, row_radius, col_radius);
 }
 
 // Intruding pixels: every pixel through the whole-number first pass, then a search of the whole

@@ -1,5 +1,7 @@
 // The plane split, the marking, the box filter and the classification as they were before their
-// vector versions, and the latest image's file put in place by renaming over the old one.
+// vector versions, the box filter's vector path for narrow windows as it was before the row-by-row
+// smoothing (sums of doubling runs), and the latest image's file put in place by renaming over
+// the old one.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +13,8 @@ void previous_mark(uint8_t *rgb, const uint8_t *sensibili, uint32_t rows, uint32
 void previous_box_filter(const uint8_t *matrice_da_filtrare, uint8_t *matrice_filtrata,
                          uint32_t righe_della_matrice, uint32_t colonne_della_matrice,
                          uint32_t raggio_della_filtrazione);
+void previous_doubling_box_filter(const uint8_t *source, uint8_t *target, uint32_t rows,
+                                  uint32_t columns, uint32_t radius);
 void previous_classify(const uint8_t *red_background, const uint8_t *green_background,
                        const uint8_t *blue_background, const uint8_t *red, const uint8_t *green,
                        const uint8_t *blue, const uint8_t *sensibili, uint8_t *intrusi,

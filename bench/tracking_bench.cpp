@@ -7,6 +7,7 @@
 #include "mass_labelling.h"
 #include "mass_tracking.h"
 #include "parameters.h"
+#include "previous_mass_stages.h"
 #include "tracking_overlay.h"
 
 #include <benchmark/benchmark.h>
@@ -111,6 +112,18 @@ void BM_Tracking_Masses(benchmark::State &state)
     state.counters["intruding_%"] = 100.0 * double(intruding) / double(scene.size());
 }
 
+// The same stages as they were before the fill kept its boxes and row spans.
+void BM_Tracking_MassesPrevious(benchmark::State &state)
+{
+    use_default_parameters();
+    larghezza = uint32_t(state.range(0));
+    altezza = uint32_t(state.range(1));
+    run_on_scene(state, people_scene(larghezza, altezza), [] {
+        previous_label_and_merge();
+        previous_geometry();
+    });
+}
+
 #ifdef ORVEX_WITH_OPENCV
 // The usual labelling with per-mass statistics, on the same plane.
 void BM_OpenCV_ConnectedComponents(benchmark::State &state)
@@ -185,6 +198,7 @@ void BM_Tracking_WholeGroupFullPlane(benchmark::State &state)
 }
 
 BENCHMARK(BM_Tracking_Masses)->Apply([](auto *b) { at_frame_sizes(b); });
+BENCHMARK(BM_Tracking_MassesPrevious)->Apply([](auto *b) { at_frame_sizes(b); });
 #ifdef ORVEX_WITH_OPENCV
 BENCHMARK(BM_OpenCV_ConnectedComponents)->Apply([](auto *b) { at_frame_sizes(b); });
 #endif

@@ -1,8 +1,10 @@
 // Box smoothing by running sums: per column a sum over the row window, then per row the sums of
-// those over the column window. Ordinary windows take a vector path: narrow ones sums of doubling
-// widths, wider ones the band path (row sums of 16 rows at once, then sliding column sums), each
-// dividing by a float reciprocal; very wide windows or planes a prefix of the column sums. The
-// frame's split and its three filters also run as one pass down the frame, row by row.
+// those over the column window. Windows up to 15 columns go row by row, each output row one loop
+// over 16-bit column sums; wider ones take the band path (row sums of 16 rows at once, then
+// sliding column sums), dividing by a float reciprocal; the widest or tallest sums of doubling
+// runs, and very wide windows or planes a prefix of the column sums. The row-by-row smoothing
+// also splits the frame into its planes as it goes, so that the split and the three filters are
+// one pass down the frame.
 #include "box_filter.h"
 
 #include "frame_buffer.h"
@@ -253,7 +255,7 @@ void filter_on_vectors(const uint8_t *source, uint8_t *target, uint32_t rows, ui
 // row, so that the window slides along the rows with one add and one subtract per pixel; then
 // column sums of those, one output row at a time with one lane per column.
 constexpr uint32_t band = 16;
-// Row sums must fit 16 bits: at most 257 x 255. Narrower than 9 columns see the choice below.
+// Row sums must fit 16 bits: at most 257 x 255. Narrower windows go row by row.
 constexpr uint32_t min_band_width = 9, max_band_width = 257;
 // Row sums still needed: the window's rows, the one leaving it and a band ahead. In the vector
 // path a window is at most 128 rows tall, and past 127 rows the radius is at most 63.
@@ -495,27 +497,28 @@ void means_of_plane_row(uint8_t *out, const uint16_t *padded, uint32_t columns,
     }
 }
 
+// Up to three planes smoothed together, row by row from the top. With split_frame, the sources
+// are the three colour planes and each frame row is split into them as it enters the window.
 template <uint32_t width>
-void split_and_smooth_rows(uint32_t rows, uint32_t columns, uint32_t row_radius,
-                           void (*rows_ready)(uint32_t first_row, uint32_t end_row))
+void smooth_rows(const uint8_t *const *sources, uint8_t *const *targets, uint32_t plane_count,
+                 uint32_t rows, uint32_t columns, uint32_t row_radius, bool split_frame,
+                 void (*rows_ready)(uint32_t first_row, uint32_t end_row))
 {
-    uint8_t *const planes[3] = {matrice_red_8bpp, matrice_green_8bpp, matrice_blue_8bpp};
-    uint8_t *const filtered[3] = {matrice_red_filtrata_8bpp, matrice_green_filtrata_8bpp,
-                                  matrice_blue_filtrata_8bpp};
     constexpr uint32_t radius = width / 2;
-    auto split_row = [&](uint32_t y) {
+    auto enter = [&](uint32_t y) {
         const size_t start = size_t(y) * columns;
-        Estrazione_Matrici_Red_Green_Blue_8bpp(matrice_rgb_24bpp_originale + 3 * start,
-                                               planes[0] + start, planes[1] + start,
-                                               planes[2] + start, 1, columns);
+        if (split_frame)
+            Estrazione_Matrici_Red_Green_Blue_8bpp(
+                matrice_rgb_24bpp_originale + 3 * start, matrice_red_8bpp + start,
+                matrice_green_8bpp + start, matrice_blue_8bpp + start, 1, columns);
     };
-    auto row_of = [&](uint32_t k, uint32_t y) { return planes[k] + size_t(y) * columns; };
+    auto row_of = [&](uint32_t k, uint32_t y) { return sources[k] + size_t(y) * columns; };
 
-    for (auto &sums : plane_sums) // Fill: rows 0 ... r.
-        std::fill_n(sums, columns + 2 * radius, uint16_t(0));
+    for (uint32_t k = 0; k < plane_count; ++k) // Fill: rows 0 ... r.
+        std::fill_n(plane_sums[k], columns + 2 * radius, uint16_t(0));
     for (uint32_t y = 0; y <= row_radius && y < rows; ++y) {
-        split_row(y);
-        for (uint32_t k = 0; k < 3; ++k)
+        enter(y);
+        for (uint32_t k = 0; k < plane_count; ++k)
             update_columns(plane_sums[k] + radius, row_of(k, y), nullptr, columns);
     }
     uint32_t first_of_group = 0, last_window_rows = 0;
@@ -524,10 +527,10 @@ void split_and_smooth_rows(uint32_t rows, uint32_t columns, uint32_t row_radius,
         const bool grows = i > 0 && i + row_radius < rows;
         const bool shrinks = i > row_radius;
         if (grows)
-            split_row(i + row_radius);
+            enter(i + row_radius);
         // The frame row that enters next is fetched a third at a time while this row is worked on.
         const uint8_t *next =
-            i + row_radius + 1 < rows
+            split_frame && i + row_radius + 1 < rows
                 ? matrice_rgb_24bpp_originale + 3 * size_t(i + row_radius + 1) * columns
                 : nullptr;
         const uint32_t top = i > row_radius ? i - row_radius : 0;
@@ -535,7 +538,7 @@ void split_and_smooth_rows(uint32_t rows, uint32_t columns, uint32_t row_radius,
         if (window_rows != last_window_rows)
             divisor = divisor_for(window_rows * width);
         last_window_rows = window_rows;
-        for (uint32_t k = 0; k < 3; ++k) {
+        for (uint32_t k = 0; k < plane_count; ++k) {
             if (next != nullptr)
                 for (size_t b = k * size_t(columns); b < (k + 1) * size_t(columns); b += 64)
                     __builtin_prefetch(next + b);
@@ -543,13 +546,49 @@ void split_and_smooth_rows(uint32_t rows, uint32_t columns, uint32_t row_radius,
             if (grows || shrinks)
                 update_columns(plane_sums[k] + radius, grows ? row_of(k, i + row_radius) : nullptr,
                                shrinks ? row_of(k, i - row_radius - 1) : nullptr, columns);
-            means_of_plane_row<width>(filtered[k] + size_t(i) * columns, plane_sums[k], columns,
+            means_of_plane_row<width>(targets[k] + size_t(i) * columns, plane_sums[k], columns,
                                       window_rows, divisor);
         }
         if (rows_ready != nullptr && (i + 1 - first_of_group == rows_per_group || i + 1 == rows)) {
             rows_ready(first_of_group, i + 1);
             first_of_group = i + 1;
         }
+    }
+}
+
+// The row-by-row smoothing where it applies (see max_direct_width); false where it does not.
+bool smooth_by_rows(const uint8_t *const *sources, uint8_t *const *targets, uint32_t plane_count,
+                    uint32_t rows, uint32_t columns, uint32_t radius, bool split_frame,
+                    void (*rows_ready)(uint32_t first_row, uint32_t end_row))
+{
+    // A radius past the plane's extent gives the same windows as the extent itself. Radius 0 and
+    // a plane of one pixel are left to the copy.
+    const uint32_t row_radius = std::min(radius, rows);
+    const uint32_t col_radius = std::min(radius, columns);
+    const uint32_t width = 2 * col_radius + 1;
+    const uint32_t widest = std::min(width, columns), tallest = std::min(2 * row_radius + 1, rows);
+    if (radius == 0 || size_t(rows) * columns <= 1 || columns > max_vector_columns ||
+        width > max_direct_width || uint64_t(widest) * tallest * 255 > 0xFFFF)
+        return false;
+    auto run = [&](auto smooth) {
+        smooth(sources, targets, plane_count, rows, columns, row_radius, split_frame, rows_ready);
+        return true;
+    };
+    switch (width) {
+    case 3:
+        return run(smooth_rows<3>);
+    case 5:
+        return run(smooth_rows<5>);
+    case 7:
+        return run(smooth_rows<7>);
+    case 9:
+        return run(smooth_rows<9>);
+    case 11:
+        return run(smooth_rows<11>);
+    case 13:
+        return run(smooth_rows<13>);
+    default:
+        return run(smooth_rows<15>);
     }
 }
 
@@ -568,6 +607,11 @@ void Filtrazione_Della_Matrice_Grayscale(const uint8_t *matrice_da_filtrare,
         std::memcpy(matrice_filtrata, matrice_da_filtrare, n);
         return;
     }
+    const uint8_t *const sources[1] = {matrice_da_filtrare};
+    uint8_t *const targets[1] = {matrice_filtrata};
+    if (smooth_by_rows(sources, targets, 1, rows, columns, raggio_della_filtrazione, false,
+                       nullptr))
+        return;
     // A radius past the plane's extent gives the same windows as the extent itself, and keeps
     // every bound below 2^32.
     const uint32_t row_radius = std::min(raggio_della_filtrazione, rows);
@@ -577,15 +621,12 @@ void Filtrazione_Della_Matrice_Grayscale(const uint8_t *matrice_da_filtrare,
     const bool fast = uint64_t(widest) * tallest <= max_fast_area;
     if (columns <= max_vector_columns && 2 * col_radius + 1 <= columns &&
         uint64_t(widest) * tallest <= max_float_area) {
-        // Narrow windows take fewer steps per pixel as sums of doubling runs; from 9 columns on,
-        // the band path's transpositions cost less, and the same at any width.
+        // Windows too wide for the row-by-row sums: the band path's cost is the same at any
+        // width; past its widest or tallest, sums of doubling runs.
         if (widest >= min_band_width && widest <= max_band_width &&
             std::min(rows, 2 * row_radius + 2 + band) <= max_ring_rows)
             filter_in_bands(matrice_da_filtrare, matrice_filtrata, rows, columns, row_radius,
                             col_radius);
-        else if (uint64_t(widest) * tallest * 255 <= 0xFFFF)
-            filter_on_vectors<uint16_t>(matrice_da_filtrare, matrice_filtrata, rows, columns,
-                                        row_radius, col_radius);
         else
             filter_on_vectors<uint32_t>(matrice_da_filtrare, matrice_filtrata, rows, columns,
                                         row_radius, col_radius);
@@ -661,38 +702,16 @@ void smooth_colour_planes(uint32_t radius)
 void split_and_smooth_colour_planes(uint32_t radius,
                                     void (*rows_ready)(uint32_t first_row, uint32_t end_row))
 {
-    const uint32_t rows = altezza, columns = larghezza;
-    if (rows == 0 || columns == 0)
+    const uint8_t *const planes[3] = {matrice_red_8bpp, matrice_green_8bpp, matrice_blue_8bpp};
+    uint8_t *const filtered[3] = {matrice_red_filtrata_8bpp, matrice_green_filtrata_8bpp,
+                                  matrice_blue_filtrata_8bpp};
+    if (altezza == 0 || larghezza == 0 ||
+        smooth_by_rows(planes, filtered, 3, altezza, larghezza, radius, true, rows_ready))
         return;
-    // As in the filter, a radius past the frame's extent gives the same windows as the extent.
-    const uint32_t row_radius = std::min(radius, rows);
-    const uint32_t col_radius = std::min(radius, columns);
-    const uint32_t width = 2 * col_radius + 1;
-    const uint32_t widest = std::min(width, columns), tallest = std::min(2 * row_radius + 1, rows);
-    // Radius 0 and a frame of one pixel copy (every window is the pixel itself), in the fallback.
-    const bool direct = radius > 0 && size_t(rows) * columns > 1 && columns <= max_vector_columns &&
-                        width <= max_direct_width && uint64_t(widest) * tallest * 255 <= 0xFFFF;
-    switch (direct ? width : 0) {
-    case 3:
-        return split_and_smooth_rows<3>(rows, columns, row_radius, rows_ready);
-    case 5:
-        return split_and_smooth_rows<5>(rows, columns, row_radius, rows_ready);
-    case 7:
-        return split_and_smooth_rows<7>(rows, columns, row_radius, rows_ready);
-    case 9:
-        return split_and_smooth_rows<9>(rows, columns, row_radius, rows_ready);
-    case 11:
-        return split_and_smooth_rows<11>(rows, columns, row_radius, rows_ready);
-    case 13:
-        return split_and_smooth_rows<13>(rows, columns, row_radius, rows_ready);
-    case 15:
-        return split_and_smooth_rows<15>(rows, columns, row_radius, rows_ready);
-    default:
-        Estrazione_Matrici_Red_Green_Blue_8bpp(matrice_rgb_24bpp_originale, matrice_red_8bpp,
-                                               matrice_green_8bpp, matrice_blue_8bpp, rows,
-                                               columns);
-        smooth_colour_planes(radius);
-        if (rows_ready != nullptr)
-            rows_ready(0, rows);
-    }
+    Estrazione_Matrici_Red_Green_Blue_8bpp(matrice_rgb_24bpp_originale, matrice_red_8bpp,
+                                           matrice_green_8bpp, matrice_blue_8bpp, altezza,
+                                           larghezza);
+    smooth_colour_planes(radius);
+    if (rows_ready != nullptr)
+        rows_ready(0, altezza);
 }

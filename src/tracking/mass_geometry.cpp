@@ -1,5 +1,6 @@
-// Geometric data of the merged masses and the size and density filter. One pass over the label
-// plane gathers extents, boxes and coordinate sums; a short loop over the labels finishes them.
+// Geometric data of the merged masses and the size and density filter. Extents, boxes and
+// coordinate sums come from the labelling that just drew the plane, or else from one pass over
+// it; a short loop over the labels finishes them.
 #include "mass_geometry.h"
 
 #include "frame_buffer.h"
@@ -19,6 +20,36 @@ uint32_t judge(uint32_t height, uint32_t width, uint32_t density)
     if (size_ok)
         return density_ok ? 1 : rejected_density;
     return density_ok ? rejected_size : rejected_size_and_density;
+}
+
+// One pass over the label plane: a run of one label within a row is counted and summed at once.
+void measure_plane(uint32_t *extent, uint32_t *first_row, uint32_t *last_row,
+                   uint32_t *first_column, uint32_t *last_column, double *row_mean,
+                   double *column_mean)
+{
+    const uint8_t *plane = matrice_grayscale_delle_masse_intruse_8bpp;
+    const uint32_t rows = larghezza > 0 ? altezza : 0;
+    for (uint32_t row = 0; row < rows; ++row) {
+        const uint32_t start = row * larghezza, end = start + larghezza;
+        uint32_t p = next_marked_pixel(plane, start, end);
+        while (p < end) {
+            const uint8_t label = plane[p];
+            const uint32_t after = end_of_run(plane, p, end);
+            const uint32_t first = p - start, last = after - 1 - start, length = after - p;
+            extent[label] += length;
+            if (row < first_row[label])
+                first_row[label] = row;
+            if (row > last_row[label])
+                last_row[label] = row;
+            if (first < first_column[label])
+                first_column[label] = first;
+            if (last > last_column[label])
+                last_column[label] = last;
+            row_mean[label] += double(uint64_t(row) * length);
+            column_mean[label] += double((uint64_t(first) + last) * length / 2);
+            p = next_marked_pixel(plane, after, end);
+        }
+    }
 }
 
 } // namespace
@@ -43,32 +74,29 @@ void Elaborazione_Dei_Dati_Geometrici()
         column_mean[k] = 0.0;
     }
 
-    // The barycentre fields hold coordinate sums during the scan, added a run of one label at a
-    // time. Every sum is a whole number far below 2^53, so the double additions are exact and
-    // give the same totals as adding pixel by pixel.
-    const uint8_t *plane = matrice_grayscale_delle_masse_intruse_8bpp;
-    const uint32_t rows = larghezza > 0 ? altezza : 0;
-    for (uint32_t row = 0; row < rows; ++row) {
-        const uint32_t start = row * larghezza, end = start + larghezza;
-        uint32_t p = next_marked_pixel(plane, start, end);
-        while (p < end) {
-            const uint8_t label = plane[p];
-            const uint32_t after = end_of_run(plane, p, end);
-            const uint32_t first = p - start, last = after - 1 - start, length = after - p;
-            extent[label] += length;
-            if (row < first_row[label])
-                first_row[label] = row;
-            if (row > last_row[label])
-                last_row[label] = row;
-            if (first < first_column[label])
-                first_column[label] = first;
-            if (last > last_column[label])
-                last_column[label] = last;
-            row_mean[label] += double(uint64_t(row) * length);
-            column_mean[label] += double((uint64_t(first) + last) * length / 2);
-            p = next_marked_pixel(plane, after, end);
+    // The barycentre fields hold coordinate sums until the end. Every sum is a whole number far
+    // below 2^53, so the double additions are exact and give the same totals in any order.
+    if (labelled_masses.fresh && labelled_masses.rows == altezza &&
+        labelled_masses.columns == larghezza) {
+        // The labelling measured every label it left in the plane while drawing it: the same
+        // counts, boxes and sums a scan gives. Labels without pixels keep the values set above.
+        for (uint32_t k = 1; k <= max_masses; ++k) {
+            const MassMeasure &measure = labelled_masses.measures[k];
+            if (measure.extent == 0)
+                continue;
+            extent[k] = measure.extent;
+            first_row[k] = measure.box.first_row;
+            last_row[k] = measure.box.last_row;
+            first_column[k] = measure.box.first_column;
+            last_column[k] = measure.box.last_column;
+            row_mean[k] = double(measure.row_sum);
+            column_mean[k] = double(measure.column_sum);
         }
+    } else {
+        measure_plane(extent, first_row, last_row, first_column, last_column, row_mean,
+                      column_mean);
     }
+    labelled_masses.fresh = false;
 
     enumerazione_delle_masse_intruse_corrente = 0;
     for (uint32_t k = 1; k <= max_masses && extent[k] != 0; ++k) {

@@ -1,10 +1,13 @@
 // Labelling of intruding masses: one raster scan, and from each untaken intruding pixel a fill
-// confined to a window around it. The mass tables live here too; later stages fill them.
+// confined to a window around it. The fill notes each label's box and each row's labelled
+// columns as it draws, so the merge reads no more of the plane than the masses cover.
+// The mass tables live here too; later stages fill them.
 #include "mass_labelling.h"
 
 #include "frame_buffer.h"
 #include "mass_merging.h"
 #include "parameters.h"
+#include "picture_sizes.h"
 
 #include <cstddef>
 #include <cstring>
@@ -38,6 +41,8 @@ uint32_t tracciamento_della_massa_intrusa_archivio[mass_table_size];
 uint8_t enumerazione_delle_masse_intruse_corrente = 0;
 uint8_t enumerazione_delle_masse_intruse_archivio = 0;
 
+LabelledMasses labelled_masses = {};
+
 namespace {
 
 // The fill works on runs: a row's stretch of intruding pixels is taken whole, then the rows above
@@ -51,6 +56,17 @@ struct Run {
     uint32_t row, first_column, last_column;
 };
 Run fill_stack[fill_stack_capacity];
+
+// The columns each row's labels span in this frame, as the fill drew them.
+ColumnSpan row_spans[max_rows];
+
+void widen(uint32_t &low, uint32_t &high, uint32_t first, uint32_t last)
+{
+    if (first < low)
+        low = first;
+    if (last > high)
+        high = last;
+}
 
 } // namespace
 
@@ -67,13 +83,22 @@ void Elaborazione_Della_Massa_Intrusa(uint32_t riga_di_partenza, uint32_t colonn
     // Takes the run through (r, c), as far as it goes inside the window; returns its last column.
     auto take_run = [&](uint32_t r, uint32_t c) {
         uint8_t *row = intrusi + r * width;
-        uint32_t first = c, last = c;
+        uint32_t first = c;
         while (first > left && row[first - 1] != 0)
             --first;
-        while (last < right && row[last + 1] != 0)
-            ++last;
+        const uint32_t last = first_unmarked(row, c + 1, right + 1) - 1;
         std::memset(row + first, 0, last - first + 1);
         std::memset(masse + r * width + first, label, last - first + 1);
+        // The run's pixels counted and summed at once: their columns add up to
+        // (first + last) * length / 2, a whole number, as the pixels would one by one.
+        MassMeasure &measure = labelled_masses.measures[label];
+        const uint32_t length = last - first + 1;
+        measure.extent += length;
+        measure.row_sum += uint64_t(r) * length;
+        measure.column_sum += (uint64_t(first) + last) * length / 2;
+        widen(measure.box.first_row, measure.box.last_row, r, r);
+        widen(measure.box.first_column, measure.box.last_column, first, last);
+        widen(row_spans[r].first, row_spans[r].last, first, last);
         if (depth < fill_stack_capacity) // full only for a window wider than the pass sets
             fill_stack[depth++] = {r, first, last};
         return last;
@@ -89,9 +114,10 @@ void Elaborazione_Della_Massa_Intrusa(uint32_t riga_di_partenza, uint32_t colonn
                 continue;
             const uint32_t r = above ? run.row - 1 : run.row + 1;
             const uint8_t *row = intrusi + r * width;
-            for (uint32_t c = from; c <= to; ++c)
-                if (row[c] != 0)
-                    c = take_run(r, c) + 1; // the pixel after a run is not intruding
+            for (uint32_t c = first_marked(row, from, to + 1); c <= to;) {
+                const uint32_t next = take_run(r, c) + 2; // the pixel after a run is not intruding
+                c = next <= to ? first_marked(row, next, to + 1) : to + 1;
+            }
         }
     }
 }
@@ -102,6 +128,10 @@ void Elaborazione_Delle_Masse_Intruse()
     if (n > 0)
         std::memset(matrice_grayscale_delle_masse_intruse_8bpp, 0, n);
     etichetta_della_massa_intrusa = 0;
+    for (MassMeasure &measure : labelled_masses.measures)
+        measure = empty_mass_measure;
+    for (uint32_t r = 0; r < altezza; ++r)
+        row_spans[r] = empty_column_span;
 
     for (uint32_t p = next_marked_pixel(matrice_grayscale_dei_pixel_intrusi_8bpp, 0, n); p < n;
          p = next_marked_pixel(matrice_grayscale_dei_pixel_intrusi_8bpp, p + 1, n)) {
@@ -116,6 +146,9 @@ void Elaborazione_Delle_Masse_Intruse()
         Elaborazione_Della_Massa_Intrusa(r0, c0);
     }
 
-    Accorpamento_Delle_Masse_Intruse(matrice_grayscale_delle_masse_intruse_8bpp, altezza, larghezza,
-                                     distanza_di_clustering);
+    merge_measured_masses(matrice_grayscale_delle_masse_intruse_8bpp, altezza, larghezza,
+                          distanza_di_clustering, labelled_masses.measures, row_spans);
+    labelled_masses.rows = altezza;
+    labelled_masses.columns = larghezza;
+    labelled_masses.fresh = true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "label_runs.h"
+#include "mass_merging.h"
 
 #include <cstdint>
 
@@ -47,6 +48,15 @@ constexpr uint32_t rejected_size_and_density = 1000000;
 constexpr uint32_t rejected_density = 1000001;
 constexpr uint32_t rejected_size = 1000002;
 constexpr uint32_t max_tracking_count = 999999;
+
+// The mass plane as the last labelling left it, measured while it was drawn: the frame size and
+// the measure of every label. `fresh` holds until the geometry stage that follows takes them.
+struct LabelledMasses {
+    bool fresh;
+    uint32_t rows, columns;
+    MassMeasure measures[mass_table_size];
+};
+extern LabelledMasses labelled_masses;
 
 // Labels every intruding pixel of the current frame (clearing it in the intruding-pixel plane),
 // then merges close masses with distanza_di_clustering.

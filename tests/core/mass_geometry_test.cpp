@@ -1,5 +1,6 @@
 // Geometric data and the size and density filter: measured boxes, extents and barycentres,
-// truncating density, inclusive limits, the three rejection codes and the mass count.
+// truncating density, inclusive limits, the three rejection codes and the mass count; and the
+// labelling's own measures against a scan of the plane it drew.
 #include "frame_buffer.h"
 #include "mass_geometry.h"
 #include "mass_labelling.h"
@@ -215,6 +216,74 @@ TEST(MassGeometry, AgreesWithPixelByPixelMeasurement)
             EXPECT_EQ(colonna_del_baricentro_della_massa_intrusa_corrente[k],
                       columns[k] / extent[k]);
         }
+    }
+}
+
+// Every field of the current mass table, labels 1 ... 254, and the count.
+struct MassTable {
+    uint32_t count;
+    std::vector<uint32_t> extent, first_row, last_row, first_column, last_column, tracking;
+    std::vector<double> row, column;
+
+    static MassTable current()
+    {
+        auto take = [](const auto *table) { return std::vector(table + 1, table + 255); };
+        return {enumerazione_delle_masse_intruse_corrente,
+                take(estensione_della_massa_intrusa_corrente),
+                take(riga_minima_della_massa_intrusa_corrente),
+                take(riga_massima_della_massa_intrusa_corrente),
+                take(colonna_minima_della_massa_intrusa_corrente),
+                take(colonna_massima_della_massa_intrusa_corrente),
+                take(tracciamento_della_massa_intrusa_corrente),
+                take(riga_del_baricentro_della_massa_intrusa_corrente),
+                take(colonna_del_baricentro_della_massa_intrusa_corrente)};
+    }
+    bool operator==(const MassTable &) const = default;
+};
+
+// Right after the labelling the geometry takes the labelling's measures; called again on the
+// same plane it scans it. Both must fill every entry alike, on random planes of every shape:
+// masses on the frame's edges, one-pixel and odd-width frames, label bytes that wrap, merges
+// of every distance, more than 254 masses.
+TEST(MassGeometry, LabellingMeasuresEqualAScanOfThePlane)
+{
+    accept_everything();
+    struct Shape {
+        uint32_t rows, columns;
+        double noise;
+        int blobs;
+    };
+    static const Shape shapes[] = {
+        {1, 1, 1.0, 0},     {1, 1, 0.0, 0},           {1, 333, 0.4, 0},    {411, 1, 0.4, 0},
+        {7, 13, 0.5, 0},    {97, 131, 0.02, 3},       {150, 171, 0.45, 0}, {240, 319, 0.002, 8},
+        {200, 401, 0.7, 0}, {1200, 1920, 0.0003, 10},
+    };
+    static const uint32_t distances[] = {0, 1, 5, 15, 60, 1554};
+    std::mt19937 random(11);
+    for (int trial = 0; trial < 40; ++trial) {
+        const Shape &shape = shapes[trial % std::size(shapes)];
+        altezza = shape.rows;
+        larghezza = shape.columns;
+        distanza_di_clustering = distances[random() % std::size(distances)];
+        std::bernoulli_distribution noise(shape.noise);
+        uint8_t *intruders = matrice_grayscale_dei_pixel_intrusi_8bpp;
+        for (uint32_t p = 0; p < altezza * larghezza; ++p)
+            intruders[p] = noise(random) ? 1 : 0;
+        for (int b = 0; b < shape.blobs; ++b) {
+            // Centres anywhere, so some blobs are cut by the frame's edges.
+            const int cr = int(random() % altezza), cc = int(random() % larghezza);
+            const int hr = 5 + int(random() % 60), hc = 3 + int(random() % 30);
+            for (int r = std::max(0, cr - hr); r <= std::min(int(altezza) - 1, cr + hr); ++r)
+                for (int c = std::max(0, cc - hc); c <= std::min(int(larghezza) - 1, cc + hc); ++c)
+                    if (random() % 10 != 0)
+                        intruders[r * larghezza + c] = 1;
+        }
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        Elaborazione_Delle_Masse_Intruse();
+        Elaborazione_Dei_Dati_Geometrici();
+        const MassTable measured = MassTable::current();
+        Elaborazione_Dei_Dati_Geometrici();
+        ASSERT_TRUE(measured == MassTable::current());
     }
 }
 
