@@ -2,6 +2,7 @@
 // the two run helpers that skip empty stretches and whole runs of one label a word at a time.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -61,4 +62,56 @@ inline uint32_t end_of_run(const uint8_t *plane, uint32_t p, uint32_t end)
     while (p < end && plane[p] == value)
         ++p;
     return p;
+}
+
+// The two searches a fill makes within a row, over [c, end) with c <= end: the first marked
+// (non-zero) byte, and the first unmarked one; end when there is none. On little-endian targets
+// the byte at the lowest address is a word's lowest, so the lowest flagged byte of a word is the
+// first in the row; the last few bytes are read as the word that ends at `end`, shifted so that
+// the bytes before c drop out. Short rows and other targets take the plain byte loops.
+inline uint64_t load_word(const uint8_t *bytes)
+{
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// A byte's top bit ends set exactly when the byte is zero: adding 0x7F to its low seven bits sets
+// the top bit for any of them set, and never carries into the next byte.
+inline uint64_t zero_bytes(uint64_t word)
+{
+    constexpr uint64_t low_bits = 0x7F7F7F7F7F7F7F7Full;
+    return ~(((word & low_bits) + low_bits) | word | low_bits);
+}
+
+inline uint32_t first_marked(const uint8_t *row, uint32_t c, uint32_t end)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; end - c >= 8; c += 8)
+            if (const uint64_t word = load_word(row + c); word != 0)
+                return c + uint32_t(std::countr_zero(word)) / 8;
+        if (c < end && end >= 8) {
+            const uint64_t word = load_word(row + end - 8) >> 8 * (8 - (end - c));
+            return word != 0 ? c + uint32_t(std::countr_zero(word)) / 8 : end;
+        }
+    }
+    while (c < end && row[c] == 0)
+        ++c;
+    return c;
+}
+
+inline uint32_t first_unmarked(const uint8_t *row, uint32_t c, uint32_t end)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; end - c >= 8; c += 8)
+            if (const uint64_t zero = zero_bytes(load_word(row + c)); zero != 0)
+                return c + uint32_t(std::countr_zero(zero)) / 8;
+        if (c < end && end >= 8) {
+            const uint64_t zero = zero_bytes(load_word(row + end - 8)) >> 8 * (8 - (end - c));
+            return zero != 0 ? c + uint32_t(std::countr_zero(zero)) / 8 : end;
+        }
+    }
+    while (c < end && row[c] != 0)
+        ++c;
+    return c;
 }

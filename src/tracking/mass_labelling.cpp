@@ -83,11 +83,10 @@ void Elaborazione_Della_Massa_Intrusa(uint32_t riga_di_partenza, uint32_t colonn
     // Takes the run through (r, c), as far as it goes inside the window; returns its last column.
     auto take_run = [&](uint32_t r, uint32_t c) {
         uint8_t *row = intrusi + r * width;
-        uint32_t first = c, last = c;
+        uint32_t first = c;
         while (first > left && row[first - 1] != 0)
             --first;
-        while (last < right && row[last + 1] != 0)
-            ++last;
+        const uint32_t last = first_unmarked(row, c + 1, right + 1) - 1;
         std::memset(row + first, 0, last - first + 1);
         std::memset(masse + r * width + first, label, last - first + 1);
         // The run's pixels counted and summed at once: their columns add up to
@@ -115,9 +114,10 @@ void Elaborazione_Della_Massa_Intrusa(uint32_t riga_di_partenza, uint32_t colonn
                 continue;
             const uint32_t r = above ? run.row - 1 : run.row + 1;
             const uint8_t *row = intrusi + r * width;
-            for (uint32_t c = from; c <= to; ++c)
-                if (row[c] != 0)
-                    c = take_run(r, c) + 1; // the pixel after a run is not intruding
+            for (uint32_t c = first_marked(row, from, to + 1); c <= to;) {
+                const uint32_t next = take_run(r, c) + 2; // the pixel after a run is not intruding
+                c = next <= to ? first_marked(row, next, to + 1) : to + 1;
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "mass_merging.h"
 
 #include "label_runs.h"
+#include "vector_clones.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,6 +25,12 @@ bool inside(const Box &box, uint32_t row, uint32_t column)
 {
     return box.first_row <= row && row <= box.last_row && box.first_column <= column &&
            column <= box.last_column;
+}
+
+bool overlap(const Box &a, const Box &b)
+{
+    return a.first_row <= b.last_row && b.first_row <= a.last_row &&
+           a.first_column <= b.last_column && b.first_column <= a.last_column;
 }
 
 // One of the four corners of `a` lies inside `b`.
@@ -107,9 +114,11 @@ void group_boxes(uint32_t n, uint32_t e, uint32_t rows, uint32_t cols)
         box.last_column = grow_up(box.last_column, e, cols - 1);
         parent[k] = static_cast<uint8_t>(k);
     }
+    // A corner of one box inside the other needs the boxes to overlap, so the four comparisons
+    // of the overlap pass over most pairs; joining a pair already in one group changes nothing.
     for (uint32_t i = 1; i <= n; ++i)
         for (uint32_t j = i + 1; j <= n; ++j)
-            if (find_root(uint8_t(i)) != find_root(uint8_t(j)) &&
+            if (overlap(boxes[i], boxes[j]) &&
                 (corner_inside(boxes[i], boxes[j]) || corner_inside(boxes[j], boxes[i])))
                 join(uint8_t(i), uint8_t(j));
 }
@@ -153,6 +162,51 @@ void renumber(uint8_t *plane, uint32_t rows, uint32_t cols, const ColumnSpan *sp
     }
 }
 
+// Gives `to` to every byte of `from` among n bytes: a compare and a blend that the compiler puts
+// on vectors; bytes of other labels are written back as they were.
+VECTOR_CLONES void relabel(uint8_t *__restrict bytes, uint32_t n, uint8_t from, uint8_t to)
+{
+    for (uint32_t i = 0; i < n; ++i)
+        bytes[i] = bytes[i] == from ? to : bytes[i];
+}
+
+// Renumber label by label, each inside the box it was drawn in, in increasing order. A label
+// only ever moves to one no larger than itself, and those are done, so no byte moves twice.
+void renumber_boxes(uint8_t *plane, uint32_t cols, const MassMeasure measures[mass_table_size])
+{
+    for (uint32_t k = 1; k < mass_table_size; ++k) {
+        const MassBox &box = measures[k].box;
+        if (new_label[k] == k || !has_pixels(box))
+            continue;
+        for (uint32_t row = box.first_row; row <= box.last_row; ++row)
+            relabel(plane + size_t(row) * cols + box.first_column,
+                    box.last_column - box.first_column + 1, uint8_t(k), new_label[k]);
+    }
+}
+
+// Bytes the two ways of renumbering pass over: the boxes of the labels that change, and the
+// rows' spans.
+uint64_t bytes_in_changing_boxes(const MassMeasure measures[mass_table_size])
+{
+    uint64_t bytes = 0;
+    for (uint32_t k = 1; k < mass_table_size; ++k) {
+        const MassBox &box = measures[k].box;
+        if (new_label[k] != k && has_pixels(box))
+            bytes += uint64_t(box.last_row - box.first_row + 1) *
+                     (box.last_column - box.first_column + 1);
+    }
+    return bytes;
+}
+
+uint64_t bytes_in_spans(const ColumnSpan spans[], uint32_t rows)
+{
+    uint64_t bytes = 0;
+    for (uint32_t row = 0; row < rows; ++row)
+        if (spans[row].first <= spans[row].last)
+            bytes += spans[row].last - spans[row].first + 1;
+    return bytes;
+}
+
 } // namespace
 
 void Accorpamento_Delle_Masse_Intruse(uint8_t *plane, uint32_t righe_della_matrice,
@@ -179,7 +233,14 @@ void merge_measured_masses(uint8_t *plane, uint32_t rows, uint32_t columns, uint
     group_boxes(n, estensione, rows, columns);
     if (!number_groups(n))
         return;
-    renumber(plane, rows, columns, spans);
+    const uint64_t box_bytes = bytes_in_changing_boxes(measures);
+    const uint64_t span_bytes = bytes_in_spans(spans, rows);
+    // A byte of a box costs a small part of a walked byte: boxes win unless a label byte that
+    // wrapped (one label for far-apart masses) makes a box far larger than the masses.
+    if (box_bytes <= 4 * span_bytes)
+        renumber_boxes(plane, columns, measures);
+    else
+        renumber(plane, rows, columns, spans);
 
     // A merged label's pixels are those of the raw labels it stands for, so its count and sums
     // are theirs added (whole numbers) and its box is their boxes' union.
