@@ -2,9 +2,9 @@
 // those over the column window. Windows up to 15 columns go row by row, each output row one loop
 // over 16-bit column sums; wider ones take the band path (row sums of 16 rows at once, then
 // sliding column sums), dividing by a float reciprocal; the widest or tallest sums of doubling
-// runs, and very wide windows or planes a prefix of the column sums. The row-by-row smoothing
-// also splits the frame into its planes as it goes, so that the split and the three filters are
-// one pass down the frame.
+// runs, and very wide windows or planes a prefix of the column sums. The row-by-row smoothing,
+// and the band path band by band, also split the frame into its planes as they go, so that the
+// split and the three filters are one pass down the frame.
 #include "box_filter.h"
 
 #include "frame_buffer.h"
@@ -276,9 +276,11 @@ Bytes column_lanes[2 * max_vector_columns];
 // column of 16 rows does not keep evicting itself from the cache.
 uint16_t row_sums[max_ring_rows][max_vector_columns + 32];
 uint16_t spare_row[max_vector_columns]; // where the sums of rows past the plane go
-float window_sums[max_vector_columns];  // column j's sum over the current window, plus 1/2
+// Per plane smoothed at once, column j's sum over the current window, plus 1/2.
+float window_sums[3][max_vector_columns];
 uint32_t columns_in_window[max_vector_columns];
 float reciprocals_of_window[max_vector_columns]; // 1 / pixels of column j's window in this row
+uint32_t reciprocals_rows = 0;                   // the window height those are for, 0 for none yet
 
 inline Words low_half(Words a, Words b)
 {
@@ -371,10 +373,11 @@ VECTOR_CLONES void row_sums_of_band(uint16_t *const (&to)[band], uint32_t column
     }
 }
 
-VECTOR_CLONES void add_row_sums(const uint16_t *__restrict sums, uint32_t columns)
+VECTOR_CLONES void add_row_sums(float *__restrict window, const uint16_t *__restrict sums,
+                                uint32_t columns)
 {
     for (uint32_t j = 0; j < columns; ++j)
-        window_sums[j] += float(sums[j]);
+        window[j] += float(sums[j]);
 }
 
 VECTOR_CLONES void reciprocals_for(uint32_t window_rows, uint32_t columns)
@@ -386,67 +389,96 @@ VECTOR_CLONES void reciprocals_for(uint32_t window_rows, uint32_t columns)
 // One output row: the row of sums entering the window adds, the one leaving subtracts, and the
 // mean is a float product (see max_float_area); as halves of whole numbers below 2^23 the column
 // sums and every step between them are exact floats.
-VECTOR_CLONES void means_of_row(uint8_t *__restrict out, const uint16_t *__restrict entering,
+VECTOR_CLONES void means_of_row(uint8_t *__restrict out, float *__restrict window,
+                                const uint16_t *__restrict entering,
                                 const uint16_t *__restrict leaving, uint32_t columns)
 {
     for (uint32_t j = 0; j < columns; ++j) {
-        window_sums[j] += float(int32_t(entering[j]) - int32_t(leaving[j]));
-        out[j] = uint8_t(int32_t(window_sums[j] * reciprocals_of_window[j]));
+        window[j] += float(int32_t(entering[j]) - int32_t(leaving[j]));
+        out[j] = uint8_t(int32_t(window[j] * reciprocals_of_window[j]));
+    }
+}
+
+// The band path's windows, and one plane's way through it: its ring of row sums, its window's
+// column sums and the next output row.
+struct Bands {
+    uint32_t rows, columns, row_radius, col_radius, ring_rows;
+};
+struct BandPlane {
+    const uint8_t *source;
+    uint8_t *target;
+    uint16_t (*ring)[max_vector_columns + 32];
+    float *window;
+    uint32_t next = 0;
+};
+
+void start_bands(const Bands &b)
+{
+    const uint32_t pad = b.col_radius + 1;
+    std::fill_n(column_lanes, pad, Bytes{});
+    std::fill_n(column_lanes + pad + b.columns, b.col_radius, Bytes{});
+    for (uint32_t j = 0; j < b.columns; ++j)
+        columns_in_window[j] = std::min(j + b.col_radius, b.columns - 1) -
+                               (j > b.col_radius ? j - b.col_radius : 0) + 1;
+    reciprocals_rows = 0;
+}
+
+// The band of rows y0 ... y0 + 15 of one plane into its ring of row sums, then every output row
+// whose window's rows are all summed.
+void band_of_plane(const Bands &b, BandPlane &plane, uint32_t y0)
+{
+    const uint32_t rows = b.rows, columns = b.columns, row_radius = b.row_radius;
+    const uint32_t count = std::min(band, rows - y0);
+    const uint8_t *rows_of_band[band];
+    for (uint32_t l = 0; l < band; ++l)
+        rows_of_band[l] = l < count ? plane.source + size_t(y0 + l) * columns : no_row;
+    uint16_t *to[band];
+    for (uint32_t l = 0; l < band; ++l)
+        to[l] = l < count ? plane.ring[(y0 + l) % b.ring_rows] : spare_row;
+    band_to_columns(rows_of_band, columns, b.col_radius + 1);
+    row_sums_of_band(to, columns, 2 * b.col_radius + 1);
+
+    // Fill, grow, slide, shrink.
+    const uint32_t summed = y0 + count;
+    for (; plane.next < rows && (plane.next + row_radius < summed || summed == rows);
+         ++plane.next) {
+        const uint32_t i = plane.next;
+        const uint16_t *entering = no_sums, *leaving = no_sums;
+        if (i == 0) {
+            std::fill_n(plane.window, columns, 0.5f);
+            for (uint32_t y = 0; y <= row_radius && y < rows; ++y)
+                add_row_sums(plane.window, plane.ring[y % b.ring_rows], columns);
+        } else {
+            if (i + row_radius < rows)
+                entering = plane.ring[(i + row_radius) % b.ring_rows];
+            if (i > row_radius)
+                leaving = plane.ring[(i - row_radius - 1) % b.ring_rows];
+        }
+        const uint32_t top = i > row_radius ? i - row_radius : 0;
+        const uint32_t window_rows = std::min(i + row_radius, rows - 1) - top + 1;
+        if (window_rows != reciprocals_rows)
+            reciprocals_for(window_rows, columns);
+        reciprocals_rows = window_rows;
+        means_of_row(plane.target + size_t(i) * columns, plane.window, entering, leaving, columns);
     }
 }
 
 void filter_in_bands(const uint8_t *source, uint8_t *target, uint32_t rows, uint32_t columns,
                      uint32_t row_radius, uint32_t col_radius)
 {
-    const uint32_t width = 2 * col_radius + 1, pad = col_radius + 1;
-    const uint32_t ring_rows = std::min(rows, 2 * row_radius + 2 + band);
-    std::fill_n(column_lanes, pad, Bytes{});
-    std::fill_n(column_lanes + pad + columns, col_radius, Bytes{});
-    for (uint32_t j = 0; j < columns; ++j)
-        columns_in_window[j] =
-            std::min(j + col_radius, columns - 1) - (j > col_radius ? j - col_radius : 0) + 1;
-    uint32_t next = 0, last_window_rows = 0; // next output row
-    for (uint32_t y0 = 0; y0 < rows; y0 += band) {
-        const uint32_t count = std::min(band, rows - y0);
-        const uint8_t *rows_of_band[band];
-        for (uint32_t l = 0; l < band; ++l)
-            rows_of_band[l] = l < count ? source + size_t(y0 + l) * columns : no_row;
-        uint16_t *to[band];
-        for (uint32_t l = 0; l < band; ++l)
-            to[l] = l < count ? row_sums[(y0 + l) % ring_rows] : spare_row;
-        band_to_columns(rows_of_band, columns, pad);
-        row_sums_of_band(to, columns, width);
-
-        // Every output row whose window's rows are all summed: fill, grow, slide, shrink.
-        const uint32_t summed = y0 + count;
-        for (; next < rows && (next + row_radius < summed || summed == rows); ++next) {
-            const uint32_t i = next;
-            const uint16_t *entering = no_sums, *leaving = no_sums;
-            if (i == 0) {
-                std::fill_n(window_sums, columns, 0.5f);
-                for (uint32_t y = 0; y <= row_radius && y < rows; ++y)
-                    add_row_sums(row_sums[y % ring_rows], columns);
-            } else {
-                if (i + row_radius < rows)
-                    entering = row_sums[(i + row_radius) % ring_rows];
-                if (i > row_radius)
-                    leaving = row_sums[(i - row_radius - 1) % ring_rows];
-            }
-            const uint32_t top = i > row_radius ? i - row_radius : 0;
-            const uint32_t window_rows = std::min(i + row_radius, rows - 1) - top + 1;
-            if (window_rows != last_window_rows)
-                reciprocals_for(window_rows, columns);
-            last_window_rows = window_rows;
-            means_of_row(target + size_t(i) * columns, entering, leaving, columns);
-        }
-    }
+    const Bands b{rows, columns, row_radius, col_radius, std::min(rows, 2 * row_radius + 2 + band)};
+    start_bands(b);
+    BandPlane plane{source, target, row_sums, window_sums[0]};
+    for (uint32_t y0 = 0; y0 < rows; y0 += band)
+        band_of_plane(b, plane, y0);
 }
 
 // The split and the three filters in one pass down the frame. Each row entering the window is
 // split into its plane rows and added to each plane's 16-bit column sums, the row leaving it
 // (read back from its plane, still in the cache) subtracted; then each output row is one loop
 // that sums the window's column sums and divides. Windows up to this wide, and whose sums fit
-// 16 bits, take this pass; others split the whole frame and filter each plane.
+// 16 bits, take this pass; wider ones the band path with the three planes together, or else the
+// whole frame is split and each plane filtered.
 constexpr uint32_t max_direct_width = 15;
 // Output rows handed on at once to the caller's hook, while they are still in the cache.
 constexpr uint32_t rows_per_group = 16;
@@ -592,6 +624,42 @@ bool smooth_by_rows(const uint8_t *const *sources, uint8_t *const *targets, uint
     }
 }
 
+// The three planes on the band path together, band by band down the frame, each band's frame
+// rows split into the planes just before they are summed; false where the path does not apply or
+// the three rings of row sums do not fit.
+bool split_and_smooth_in_bands(uint32_t radius,
+                               void (*rows_ready)(uint32_t first_row, uint32_t end_row))
+{
+    const uint32_t rows = altezza, columns = larghezza;
+    const uint32_t row_radius = std::min(radius, rows), col_radius = std::min(radius, columns);
+    const uint32_t widest = std::min(2 * col_radius + 1, columns);
+    const uint32_t tallest = std::min(2 * row_radius + 1, rows);
+    const uint32_t ring_rows = std::min(rows, 2 * row_radius + 2 + band);
+    if (columns > max_vector_columns || 2 * col_radius + 1 > columns ||
+        uint64_t(widest) * tallest > max_float_area || widest < min_band_width ||
+        widest > max_band_width || 3 * ring_rows > max_ring_rows)
+        return false;
+    const Bands b{rows, columns, row_radius, col_radius, ring_rows};
+    start_bands(b);
+    BandPlane planes[3] = {
+        {matrice_red_8bpp, matrice_red_filtrata_8bpp, row_sums, window_sums[0]},
+        {matrice_green_8bpp, matrice_green_filtrata_8bpp, row_sums + ring_rows, window_sums[1]},
+        {matrice_blue_8bpp, matrice_blue_filtrata_8bpp, row_sums + 2 * ring_rows, window_sums[2]}};
+    for (uint32_t y0 = 0; y0 < rows; y0 += band) {
+        const size_t start = size_t(y0) * columns;
+        Estrazione_Matrici_Red_Green_Blue_8bpp(matrice_rgb_24bpp_originale + 3 * start,
+                                               matrice_red_8bpp + start, matrice_green_8bpp + start,
+                                               matrice_blue_8bpp + start, std::min(band, rows - y0),
+                                               columns);
+        const uint32_t first = planes[0].next;
+        for (BandPlane &plane : planes)
+            band_of_plane(b, plane, y0);
+        if (rows_ready != nullptr && planes[0].next > first)
+            rows_ready(first, planes[0].next);
+    }
+    return true;
+}
+
 } // namespace
 
 void Filtrazione_Della_Matrice_Grayscale(const uint8_t *matrice_da_filtrare,
@@ -706,7 +774,8 @@ void split_and_smooth_colour_planes(uint32_t radius,
     uint8_t *const filtered[3] = {matrice_red_filtrata_8bpp, matrice_green_filtrata_8bpp,
                                   matrice_blue_filtrata_8bpp};
     if (altezza == 0 || larghezza == 0 ||
-        smooth_by_rows(planes, filtered, 3, altezza, larghezza, radius, true, rows_ready))
+        smooth_by_rows(planes, filtered, 3, altezza, larghezza, radius, true, rows_ready) ||
+        split_and_smooth_in_bands(radius, rows_ready))
         return;
     Estrazione_Matrici_Red_Green_Blue_8bpp(matrice_rgb_24bpp_originale, matrice_red_8bpp,
                                            matrice_green_8bpp, matrice_blue_8bpp, altezza,

@@ -300,10 +300,12 @@ TEST(SplitAndSmooth, SameAsSplitThenFilterWithEveryRowHandedOnOnceInOrder)
         uint32_t rows, columns;
     };
     // A pixel, lines, three columns, tall and thin, odd widths around vector lengths, heights
-    // around the hook's groups, wider than the one-pass rows, and the largest frame.
+    // around the hook's groups and the bands of 16 rows, wider than the one-pass rows, and the
+    // largest frame.
     const std::vector<Size> sizes = {
-        {1, 1},  {1, 7},   {7, 1},   {2, 3},   {3, 3},    {40, 3},   {300, 2},
-        {9, 31}, {17, 33}, {16, 65}, {33, 64}, {20, 129}, {3, 4097}, {max_rows, max_columns}};
+        {1, 1},   {1, 7},    {7, 1},   {2, 3},    {3, 3},
+        {40, 3},  {300, 2},  {9, 31},  {17, 33},  {16, 65},
+        {33, 64}, {20, 129}, {70, 40}, {3, 4097}, {max_rows, max_columns}};
     const uint32_t radii[] = {0, 1, 2, 3, 4, 7, 8, 15, 5000, 0xFFFFFFFFu};
     for (const Size s : sizes)
         for (const uint32_t radius : radii) {
