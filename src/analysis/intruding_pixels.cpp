@@ -1,6 +1,7 @@
 // Intruding pixels chunk by chunk: a chunk whose sensitive pixels all stay close to the
 // background is all 0 after one byte test per pixel; in the others, sums of squares of the bytes
-// settle almost every pixel exactly, and the few they cannot settle get the formula itself.
+// settle almost every pixel exactly, and the few they cannot settle get the formula itself. In
+// the armed frame each chunk's background then adapts at once, while the chunk is in the cache.
 #include "intruding_pixels.h"
 
 #include "background.h"
