@@ -2,6 +2,7 @@
 // (later while masses are present), or moved towards it by a percentage on every armed frame.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -52,5 +53,22 @@ inline void adapt_bytes(uint8_t *__restrict background, const uint8_t *__restric
         const uint16_t x = uint16_t(d * percent + 99);
         const auto step = uint8_t(uint16_t((uint32_t(x) * 41944u) >> 16) >> 6);
         background[p] = uint8_t(high == b ? b - step : b + step);
+    }
+}
+
+// The largest difference whose step at P is exactly 1 (d x P <= 100 for d >= 1); -1 at P = 0.
+constexpr int largest_unit_step_difference(uint16_t percent)
+{
+    return percent == 0 ? -1 : 100 / percent;
+}
+
+// adapt_bytes where no difference exceeds largest_unit_step_difference(P): every step is then 1,
+// or 0 for equal bytes, so the background byte moves one level towards the current byte.
+inline void adapt_bytes_by_one(uint8_t *__restrict background, const uint8_t *__restrict current,
+                               size_t n)
+{
+    for (size_t p = 0; p < n; ++p) {
+        const uint8_t b = background[p], c = current[p], high = std::max(b, c);
+        background[p] = uint8_t(b + (c == high) - (b == high)); // equal bytes: + 1 - 1
     }
 }

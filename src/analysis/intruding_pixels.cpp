@@ -135,22 +135,37 @@ Thresholds thresholds_for(uint32_t t, uint32_t v, uint32_t m)
 #define NO_TRAPS
 #endif
 
-inline NO_TRAPS uint8_t difference(uint8_t x, uint8_t y) { return std::max(x, y) - std::min(x, y); }
+// The steps of the chunk loops are built into each loop, once per vector width; left to itself the
+// compiler would keep the larger ones out of line, built for the baseline only.
+#define CHUNK_STEP inline __attribute__((always_inline)) NO_TRAPS
+
+// Spelt with byte compares, which GCC builds as one maximum, one minimum and one subtraction.
+CHUNK_STEP uint8_t difference(uint8_t x, uint8_t y)
+{
+    const uint8_t high = x > y ? x : y, low = x > y ? y : x;
+    return uint8_t(high - low);
+}
 
 // Whether a sensitive pixel of the chunk differs from the background by quiet_below or more in
-// some channel.
-inline NO_TRAPS bool has_loud_pixel(const uint8_t *__restrict br, const uint8_t *__restrict bg,
-                                    const uint8_t *__restrict bb, const uint8_t *__restrict cr,
-                                    const uint8_t *__restrict cg, const uint8_t *__restrict cb,
-                                    const uint8_t *__restrict mask, size_t n, uint8_t quiet_below)
+// some channel, and the largest difference of any channel of any pixel.
+struct ChunkDifferences {
+    bool loud;
+    uint8_t largest;
+};
+
+CHUNK_STEP ChunkDifferences differences_of_chunk(
+    const uint8_t *__restrict br, const uint8_t *__restrict bg, const uint8_t *__restrict bb,
+    const uint8_t *__restrict cr, const uint8_t *__restrict cg, const uint8_t *__restrict cb,
+    const uint8_t *__restrict mask, size_t n, uint8_t quiet_below)
 {
-    uint8_t loud = 0;
+    uint8_t loud = 0, largest = 0;
     for (size_t p = 0; p < n; ++p) {
         const uint8_t d = std::max(std::max(difference(br[p], cr[p]), difference(bg[p], cg[p])),
                                    difference(bb[p], cb[p]));
         loud |= uint8_t(mask[p] != 0) & uint8_t(d >= quiet_below);
+        largest = std::max(largest, d);
     }
-    return loud != 0;
+    return {loud != 0, largest};
 }
 
 // 0 or 1 where the sums of squares settle it, `undecided` elsewhere; returns whether any pixel is
@@ -161,7 +176,7 @@ inline NO_TRAPS bool has_loud_pixel(const uint8_t *__restrict br, const uint8_t 
 // and off equality the true difference lies far from M, beyond the formula's rounding (1e-13);
 // at equality both lengths are whole and the formula, exact then, decides.
 // Angle test: ratio^2 = dot^2 / (sb sf), against the band above; inside it, the formula decides.
-inline NO_TRAPS bool classify_exactly_where_possible(
+CHUNK_STEP bool classify_exactly_where_possible(
     const uint8_t *__restrict br, const uint8_t *__restrict bg, const uint8_t *__restrict bb,
     const uint8_t *__restrict cr, const uint8_t *__restrict cg, const uint8_t *__restrict cb,
     const uint8_t *__restrict mask, uint8_t *__restrict out, size_t n, const Thresholds &k)
@@ -201,20 +216,21 @@ inline size_t next_undecided(const uint8_t *out, size_t from, size_t n)
     return hit != nullptr ? size_t(static_cast<const uint8_t *>(hit) - out) : n;
 }
 
-// One chunk of n pixels, all of it.
-inline NO_TRAPS void classify_chunk(const uint8_t *br, const uint8_t *bg, const uint8_t *bb,
-                                    const uint8_t *cr, const uint8_t *cg, const uint8_t *cb,
-                                    const uint8_t *mask, uint8_t *out, size_t n,
-                                    const Thresholds &k)
+// One chunk of n pixels, all of it; returns the chunk's largest channel difference.
+CHUNK_STEP uint8_t classify_chunk(const uint8_t *br, const uint8_t *bg, const uint8_t *bb,
+                                  const uint8_t *cr, const uint8_t *cg, const uint8_t *cb,
+                                  const uint8_t *mask, uint8_t *out, size_t n, const Thresholds &k)
 {
-    if (!has_loud_pixel(br, bg, bb, cr, cg, cb, mask, n, k.quiet_below)) {
+    const ChunkDifferences chunk_differences =
+        differences_of_chunk(br, bg, bb, cr, cg, cb, mask, n, k.quiet_below);
+    if (!chunk_differences.loud) {
         std::memset(out, 0, n);
-        return;
+        return chunk_differences.largest;
     }
-    if (!classify_exactly_where_possible(br, bg, bb, cr, cg, cb, mask, out, n, k))
-        return;
-    for (size_t p = next_undecided(out, 0, n); p < n; p = next_undecided(out, p + 1, n))
-        out[p] = classify_by_formula(br[p], bg[p], bb[p], cr[p], cg[p], cb[p], k.t, k.v, k.m);
+    if (classify_exactly_where_possible(br, bg, bb, cr, cg, cb, mask, out, n, k))
+        for (size_t p = next_undecided(out, 0, n); p < n; p = next_undecided(out, p + 1, n))
+            out[p] = classify_by_formula(br[p], bg[p], bb[p], cr[p], cg[p], cb[p], k.t, k.v, k.m);
+    return chunk_differences.largest;
 }
 
 VECTOR_CLONES NO_TRAPS void classify_frame(const uint8_t *br, const uint8_t *bg, const uint8_t *bb,
@@ -230,13 +246,20 @@ VECTOR_CLONES NO_TRAPS void classify_frame(const uint8_t *br, const uint8_t *bg,
 }
 
 // One chunk classified in full before its background moves, so the classification meets the
-// background as it was; the adaptation then finds the chunk's bytes still in the cache.
-inline NO_TRAPS void classify_and_adapt_chunk(uint8_t *br, uint8_t *bg, uint8_t *bb,
-                                              const uint8_t *cr, const uint8_t *cg,
-                                              const uint8_t *cb, const uint8_t *mask, uint8_t *out,
-                                              size_t n, const Thresholds &k, uint16_t percent)
+// background as it was; the adaptation then finds the chunk's bytes still in the cache, and
+// where its differences are small (as they are almost everywhere) moves by one level.
+CHUNK_STEP void classify_and_adapt_chunk(uint8_t *br, uint8_t *bg, uint8_t *bb, const uint8_t *cr,
+                                         const uint8_t *cg, const uint8_t *cb, const uint8_t *mask,
+                                         uint8_t *out, size_t n, const Thresholds &k,
+                                         uint16_t percent)
 {
-    classify_chunk(br, bg, bb, cr, cg, cb, mask, out, n, k);
+    const uint8_t largest = classify_chunk(br, bg, bb, cr, cg, cb, mask, out, n, k);
+    if (largest <= largest_unit_step_difference(percent)) {
+        adapt_bytes_by_one(br, cr, n);
+        adapt_bytes_by_one(bg, cg, n);
+        adapt_bytes_by_one(bb, cb, n);
+        return;
+    }
     adapt_bytes(br, cr, n, percent);
     adapt_bytes(bg, cg, n, percent);
     adapt_bytes(bb, cb, n, percent);
