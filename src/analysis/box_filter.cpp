@@ -619,7 +619,7 @@ bool smooth_by_rows(const uint8_t *const *sources, uint8_t *const *targets, uint
         return run(smooth_rows<11>);
     case 13:
         return run(smooth_rows<13>);
-    default:
+    default: // 15, the widest
         return run(smooth_rows<15>);
     }
 }
