@@ -529,22 +529,45 @@ void means_of_plane_row(uint8_t *out, const uint16_t *padded, uint32_t columns,
     }
 }
 
-// Up to three planes smoothed together, row by row from the top. With split_frame, the sources
-// are the three colour planes and each frame row is split into them as it enters the window.
+// The split rows of the one pass: a ring of the window's rows and the one leaving it, so that
+// the split frame never leaves the cache. Row y of plane k at split_rows[k][y mod ring rows].
+// A window taller than the ring holds (a radius past a narrow frame's width) splits into the
+// colour planes themselves.
+constexpr uint32_t split_ring_rows = 16;
+uint8_t split_rows[3][split_ring_rows][max_vector_columns];
+// The smoothed rows of one group, for a caller that takes them as they come.
+uint8_t smoothed_band[3][rows_per_group * max_vector_columns];
+
+// Up to three planes smoothed together, row by row from the top. With split_frame, each frame row
+// is split as it enters the window, into split_rows where they hold the window, else into the
+// colour planes, and read back from there; with handed_on the smoothed rows go to smoothed_band,
+// group by group, instead of targets.
 template <uint32_t width>
 void smooth_rows(const uint8_t *const *sources, uint8_t *const *targets, uint32_t plane_count,
                  uint32_t rows, uint32_t columns, uint32_t row_radius, bool split_frame,
-                 void (*rows_ready)(uint32_t first_row, uint32_t end_row))
+                 SmoothedRows rows_ready, bool handed_on)
 {
     constexpr uint32_t radius = width / 2;
+    const uint32_t ring = 2 * row_radius + 2;
+    uint8_t *const colour_planes[3] = {matrice_red_8bpp, matrice_green_8bpp, matrice_blue_8bpp};
+    auto split_row = [&](uint32_t k, uint32_t y) {
+        return ring <= split_ring_rows ? split_rows[k][y % ring]
+                                       : colour_planes[k] + size_t(y) * columns;
+    };
+    auto row_of = [&](uint32_t k, uint32_t y) -> const uint8_t * {
+        return split_frame ? split_row(k, y) : sources[k] + size_t(y) * columns;
+    };
     auto enter = [&](uint32_t y) {
-        const size_t start = size_t(y) * columns;
         if (split_frame)
             Estrazione_Matrici_Red_Green_Blue_8bpp(
-                matrice_rgb_24bpp_originale + 3 * start, matrice_red_8bpp + start,
-                matrice_green_8bpp + start, matrice_blue_8bpp + start, 1, columns);
+                matrice_rgb_24bpp_originale + 3 * size_t(y) * columns, split_row(0, y),
+                split_row(1, y), split_row(2, y), 1, columns);
     };
-    auto row_of = [&](uint32_t k, uint32_t y) { return sources[k] + size_t(y) * columns; };
+    uint32_t first_of_group = 0, last_window_rows = 0;
+    auto output_row = [&](uint32_t k, uint32_t i) {
+        return handed_on ? smoothed_band[k] + size_t(i - first_of_group) * columns
+                         : targets[k] + size_t(i) * columns;
+    };
 
     for (uint32_t k = 0; k < plane_count; ++k) // Fill: rows 0 ... r.
         std::fill_n(plane_sums[k], columns + 2 * radius, uint16_t(0));
@@ -553,7 +576,6 @@ void smooth_rows(const uint8_t *const *sources, uint8_t *const *targets, uint32_
         for (uint32_t k = 0; k < plane_count; ++k)
             update_columns(plane_sums[k] + radius, row_of(k, y), nullptr, columns);
     }
-    uint32_t first_of_group = 0, last_window_rows = 0;
     Divisor divisor;
     for (uint32_t i = 0; i < rows; ++i) {
         const bool grows = i > 0 && i + row_radius < rows;
@@ -578,11 +600,14 @@ void smooth_rows(const uint8_t *const *sources, uint8_t *const *targets, uint32_
             if (grows || shrinks)
                 update_columns(plane_sums[k] + radius, grows ? row_of(k, i + row_radius) : nullptr,
                                shrinks ? row_of(k, i - row_radius - 1) : nullptr, columns);
-            means_of_plane_row<width>(targets[k] + size_t(i) * columns, plane_sums[k], columns,
-                                      window_rows, divisor);
+            means_of_plane_row<width>(output_row(k, i), plane_sums[k], columns, window_rows,
+                                      divisor);
         }
         if (rows_ready != nullptr && (i + 1 - first_of_group == rows_per_group || i + 1 == rows)) {
-            rows_ready(first_of_group, i + 1);
+            const uint8_t *const smoothed[3] = {output_row(0, first_of_group),
+                                                output_row(1, first_of_group),
+                                                output_row(2, first_of_group)};
+            rows_ready(first_of_group, i + 1, smoothed);
             first_of_group = i + 1;
         }
     }
@@ -591,7 +616,7 @@ void smooth_rows(const uint8_t *const *sources, uint8_t *const *targets, uint32_
 // The row-by-row smoothing where it applies (see max_direct_width); false where it does not.
 bool smooth_by_rows(const uint8_t *const *sources, uint8_t *const *targets, uint32_t plane_count,
                     uint32_t rows, uint32_t columns, uint32_t radius, bool split_frame,
-                    void (*rows_ready)(uint32_t first_row, uint32_t end_row))
+                    SmoothedRows rows_ready = nullptr, bool handed_on = false)
 {
     // A radius past the plane's extent gives the same windows as the extent itself. Radius 0 and
     // a plane of one pixel are left to the copy.
@@ -603,7 +628,8 @@ bool smooth_by_rows(const uint8_t *const *sources, uint8_t *const *targets, uint
         width > max_direct_width || uint64_t(widest) * tallest * 255 > 0xFFFF)
         return false;
     auto run = [&](auto smooth) {
-        smooth(sources, targets, plane_count, rows, columns, row_radius, split_frame, rows_ready);
+        smooth(sources, targets, plane_count, rows, columns, row_radius, split_frame, rows_ready,
+               handed_on);
         return true;
     };
     switch (width) {
@@ -624,11 +650,18 @@ bool smooth_by_rows(const uint8_t *const *sources, uint8_t *const *targets, uint
     }
 }
 
+// Where row y of the three filtered planes lies.
+std::array<const uint8_t *, 3> rows_of_planes(uint32_t y)
+{
+    const size_t start = size_t(y) * larghezza;
+    return {matrice_red_filtrata_8bpp + start, matrice_green_filtrata_8bpp + start,
+            matrice_blue_filtrata_8bpp + start};
+}
+
 // The three planes on the band path together, band by band down the frame, each band's frame
 // rows split into the planes just before they are summed; false where the path does not apply or
 // the three rings of row sums do not fit.
-bool split_and_smooth_in_bands(uint32_t radius,
-                               void (*rows_ready)(uint32_t first_row, uint32_t end_row))
+bool split_and_smooth_in_bands(uint32_t radius, SmoothedRows rows_ready)
 {
     const uint32_t rows = altezza, columns = larghezza;
     const uint32_t row_radius = std::min(radius, rows), col_radius = std::min(radius, columns);
@@ -655,7 +688,7 @@ bool split_and_smooth_in_bands(uint32_t radius,
         for (BandPlane &plane : planes)
             band_of_plane(b, plane, y0);
         if (rows_ready != nullptr && planes[0].next > first)
-            rows_ready(first, planes[0].next);
+            rows_ready(first, planes[0].next, rows_of_planes(first).data());
     }
     return true;
 }
@@ -767,14 +800,16 @@ void smooth_colour_planes(uint32_t radius)
                                         larghezza, radius);
 }
 
-void split_and_smooth_colour_planes(uint32_t radius,
-                                    void (*rows_ready)(uint32_t first_row, uint32_t end_row))
+void split_and_smooth_colour_planes(uint32_t radius, SmoothedRows rows_ready,
+                                    SmoothedPlanes kept_or_handed_on)
 {
     const uint8_t *const planes[3] = {matrice_red_8bpp, matrice_green_8bpp, matrice_blue_8bpp};
     uint8_t *const filtered[3] = {matrice_red_filtrata_8bpp, matrice_green_filtrata_8bpp,
                                   matrice_blue_filtrata_8bpp};
+    const bool handed_on = rows_ready != nullptr && kept_or_handed_on == SmoothedPlanes::handed_on;
     if (altezza == 0 || larghezza == 0 ||
-        smooth_by_rows(planes, filtered, 3, altezza, larghezza, radius, true, rows_ready) ||
+        smooth_by_rows(planes, filtered, 3, altezza, larghezza, radius, true, rows_ready,
+                       handed_on) ||
         split_and_smooth_in_bands(radius, rows_ready))
         return;
     Estrazione_Matrici_Red_Green_Blue_8bpp(matrice_rgb_24bpp_originale, matrice_red_8bpp,
@@ -782,5 +817,5 @@ void split_and_smooth_colour_planes(uint32_t radius,
                                            larghezza);
     smooth_colour_planes(radius);
     if (rows_ready != nullptr)
-        rows_ready(0, altezza);
+        rows_ready(0, altezza, rows_of_planes(0).data());
 }

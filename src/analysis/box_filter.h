@@ -15,13 +15,22 @@ void Filtrazione_Della_Matrice_Grayscale(const uint8_t *matrice_da_filtrare,
 // The three colour planes of the frame into their filtered planes, at the frame's size.
 void smooth_colour_planes(uint32_t radius);
 
-// The frame buffer split into the three colour planes and each smoothed into its filtered plane,
-// at the frame's size: the same bytes as the split followed by smooth_colour_planes, in one pass
-// down the frame. When rows_ready is given, it is called each time a group of rows of all three
-// filtered planes is complete, with rows first_row ... end_row - 1: every row once, in order.
-void split_and_smooth_colour_planes(uint32_t radius,
-                                    void (*rows_ready)(uint32_t first_row,
-                                                       uint32_t end_row) = nullptr);
+// A group of finished rows, first_row ... end_row - 1, of the three smoothed planes: smoothed[k]
+// is row first_row of red, green or blue, the rows larghezza bytes apart.
+using SmoothedRows = void (*)(uint32_t first_row, uint32_t end_row, const uint8_t *const *smoothed);
+
+// Whether the smoothed planes must hold the whole smoothed frame afterwards, or a caller that
+// takes each group of rows as it comes needs no more than that: the rows may then lie in a band
+// that the next group overwrites, and the filtered planes are left as they were or partly written.
+enum class SmoothedPlanes { kept, handed_on };
+
+// The frame buffer smoothed into the filtered planes, at the frame's size: the same bytes as the
+// split into the colour planes followed by smooth_colour_planes, in one pass down the frame.
+// The colour planes serve the pass as scratch: afterwards they hold nothing to rely on. When
+// rows_ready is given, it is called each time a group of rows of all three smoothed planes is
+// complete: every row once, in order.
+void split_and_smooth_colour_planes(uint32_t radius, SmoothedRows rows_ready = nullptr,
+                                    SmoothedPlanes planes = SmoothedPlanes::kept);
 
 // Truncated mean of the rectangle with inclusive bounds; the rectangle must lie inside the
 // plane, minimum <= maximum in both directions.

@@ -301,7 +301,8 @@ void Individuazione_Dei_Pixel_Intrusi(
 }
 
 void classify_and_adapt_rows(uint32_t first_row, uint32_t end_row,
-                             std::optional<double> adaptation_percent)
+                             std::optional<double> adaptation_percent,
+                             const uint8_t *const *smoothed)
 {
     end_row = std::min(end_row, altezza);
     if (first_row >= end_row)
@@ -310,9 +311,11 @@ void classify_and_adapt_rows(uint32_t first_row, uint32_t end_row,
     uint8_t *const br = matrice_red_dello_sfondo_8bpp + first;
     uint8_t *const bg = matrice_green_dello_sfondo_8bpp + first;
     uint8_t *const bb = matrice_blue_dello_sfondo_8bpp + first;
-    const uint8_t *const cr = matrice_red_filtrata_8bpp + first;
-    const uint8_t *const cg = matrice_green_filtrata_8bpp + first;
-    const uint8_t *const cb = matrice_blue_filtrata_8bpp + first;
+    const uint8_t *const cr = smoothed != nullptr ? smoothed[0] : matrice_red_filtrata_8bpp + first;
+    const uint8_t *const cg =
+        smoothed != nullptr ? smoothed[1] : matrice_green_filtrata_8bpp + first;
+    const uint8_t *const cb =
+        smoothed != nullptr ? smoothed[2] : matrice_blue_filtrata_8bpp + first;
     const uint8_t *const mask = matrice_grayscale_dei_pixel_sensibili_8bpp + first;
     uint8_t *const out = matrice_grayscale_dei_pixel_intrusi_8bpp + first;
     const Thresholds k = thresholds_for(magnitudine_rgb_di_soglia, variazione_angolare_rgb_sospetta,

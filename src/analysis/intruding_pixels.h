@@ -34,6 +34,8 @@ void Individuazione_Dei_Pixel_Intrusi(
 // T, V and M: the intruding pixels as Individuazione_Dei_Pixel_Intrusi finds them and then, given
 // a percentage, the background moved as Adeguamento_Dello_Sfondo moves it, in one pass over the
 // rows. Each pixel depends on its own bytes only, so any split into row ranges gives the same
-// bytes.
+// bytes. Given smoothed, the rows of the three filtered planes are read from smoothed[0 ... 2]
+// (row first_row of each, the rows larghezza bytes apart) instead of from the planes.
 void classify_and_adapt_rows(uint32_t first_row, uint32_t end_row,
-                             std::optional<double> adaptation_percent);
+                             std::optional<double> adaptation_percent,
+                             const uint8_t *const *smoothed = nullptr);

@@ -58,16 +58,26 @@ void start_over_armed()
     enumerazione_delle_masse_intruse_archivio = 0;
 }
 
+// This frame's adaptation, when its background mode adapts.
+std::optional<double> adaptation;
+
 // The armed sequence up to the background step: detection, tracking, background maintenance.
 void detect_track_and_maintain()
 {
     ++numero_di_frames_attualmente_elaborati;
-    split_and_smooth();
+    // Each group of rows is classified as soon as it is smoothed, while it is still in the cache;
+    // a pixel's class depends on its own bytes only, so the groups give the same bytes. An adapting
+    // mode also moves the background in that pass, right after each pixel meets it: nothing from
+    // here to the background step reads the background, and nothing after it the smoothed planes,
+    // which then need not be kept. A replacing mode copies them after tracking.
+    adaptation = adaptation_percent_of_mode();
+    split_and_smooth_colour_planes(
+        raggio_della_filtrazione_immagine,
+        [](uint32_t first_row, uint32_t end_row, const uint8_t *const *smoothed) {
+            classify_and_adapt_rows(first_row, end_row, adaptation, smoothed);
+        },
+        adaptation ? SmoothedPlanes::handed_on : SmoothedPlanes::kept);
     stage_done(FrameStage::smoothing);
-    // An adapting mode moves the background in the classification's own pass, right after each
-    // pixel meets it; nothing from here to the background step reads the background.
-    const std::optional<double> adaptation = adaptation_percent_of_mode();
-    classify_and_adapt_rows(0, altezza, adaptation);
     stage_done(FrameStage::intruding_pixels);
     Elaborazione_Delle_Masse_Intruse();
     stage_done(FrameStage::masses);

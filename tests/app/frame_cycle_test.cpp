@@ -3,6 +3,7 @@
 #include "demo_dialog.h"
 
 #include "background.h"
+#include "box_filter.h"
 #include "frame_buffer.h"
 #include "mass_geometry.h"
 #include "mass_labelling.h"
@@ -93,8 +94,14 @@ TEST_F(FrameCycle, FifthTickArmsAndTheFirstArmedFrameMeetsTheLastDisarmedBackgro
     EXPECT_NE(label, 0);
     EXPECT_EQ(matrice_grayscale_delle_masse_intruse_8bpp[50 * 640 + 50], 0);
 
-    // The background then moved 12 % of the way towards the intruder frame.
-    const size_t inside = 250 * 640 + 320;
+    // The background then moved 12 % of the way towards the intruder frame, smoothed here again
+    // from the frame buffer: around this pixel it is as captured (all of it sensitive, and the
+    // mass's outline and marker lie further away).
+    const size_t inside = 220 * 640 + 310;
+    Estrazione_Matrici_Red_Green_Blue_8bpp(matrice_rgb_24bpp_originale, matrice_red_8bpp,
+                                           matrice_green_8bpp, matrice_blue_8bpp, altezza,
+                                           larghezza);
+    smooth_colour_planes(raggio_della_filtrazione_immagine);
     EXPECT_LT(matrice_red_dello_sfondo_8bpp[inside], quiet_background[inside]);
     EXPECT_GT(matrice_red_dello_sfondo_8bpp[inside], matrice_red_filtrata_8bpp[inside]);
 }

@@ -261,34 +261,34 @@ TEST(BoxFilter, LargestFramesOfAnyAspect)
     }
 }
 
-// The six planes the one-pass split and smoothing writes, in the order
-// red, green, blue, then their filtered planes.
+// The planes the one-pass split and smoothing may write: the three colour planes, its scratch,
+// then the three filtered planes.
 uint8_t *const written_planes[6] = {
     matrice_red_8bpp,          matrice_green_8bpp,          matrice_blue_8bpp,
     matrice_red_filtrata_8bpp, matrice_green_filtrata_8bpp, matrice_blue_filtrata_8bpp};
 
-std::array<Plane, 6> copy_of_written_planes(size_t n)
+std::array<Plane, 3> copy_of_filtered_planes(size_t n)
 {
-    std::array<Plane, 6> planes;
-    for (int k = 0; k < 6; ++k)
-        planes[k].assign(written_planes[k], written_planes[k] + n);
+    std::array<Plane, 3> planes;
+    for (int k = 0; k < 3; ++k)
+        planes[k].assign(written_planes[3 + k], written_planes[3 + k] + n);
     return planes;
 }
 
-// What the hook saw: the row groups in call order, and whether each group's filtered rows were
-// already final when it was called.
+// What the hook saw: the row groups in call order, and whether each group's smoothed rows, where
+// the hook was told they lie, were already final when it was called.
 std::vector<std::pair<uint32_t, uint32_t>> groups_seen;
-const std::array<Plane, 6> *expected_planes = nullptr;
+const std::array<Plane, 3> *expected_planes = nullptr;
 bool rows_final_when_ready = true;
 
-void record_rows_ready(uint32_t first_row, uint32_t end_row)
+void record_rows_ready(uint32_t first_row, uint32_t end_row, const uint8_t *const *smoothed)
 {
     groups_seen.emplace_back(first_row, end_row);
-    const size_t begin = size_t(first_row) * larghezza, end = size_t(end_row) * larghezza;
     if (end_row > altezza || first_row > end_row)
         return;
-    for (int k = 3; k < 6; ++k)
-        if (!std::equal(written_planes[k] + begin, written_planes[k] + end,
+    const size_t begin = size_t(first_row) * larghezza, n = size_t(end_row - first_row) * larghezza;
+    for (int k = 0; k < 3; ++k)
+        if (!std::equal(smoothed[k], smoothed[k] + n,
                         (*expected_planes)[k].begin() + std::ptrdiff_t(begin)))
             rows_final_when_ready = false;
 }
@@ -307,6 +307,13 @@ TEST(SplitAndSmooth, SameAsSplitThenFilterWithEveryRowHandedOnOnceInOrder)
         {40, 3},  {300, 2},  {9, 31},  {17, 33},  {16, 65},
         {33, 64}, {20, 129}, {70, 40}, {3, 4097}, {max_rows, max_columns}};
     const uint32_t radii[] = {0, 1, 2, 3, 4, 7, 8, 15, 5000, 0xFFFFFFFFu};
+    struct Way {
+        bool with_hook;
+        SmoothedPlanes planes;
+    };
+    const Way ways[] = {{false, SmoothedPlanes::kept},
+                        {true, SmoothedPlanes::kept},
+                        {true, SmoothedPlanes::handed_on}};
     for (const Size s : sizes)
         for (const uint32_t radius : radii) {
             if (s.rows == max_rows && radius != 2 && radius != 15)
@@ -322,21 +329,24 @@ TEST(SplitAndSmooth, SameAsSplitThenFilterWithEveryRowHandedOnOnceInOrder)
                                                    matrice_green_8bpp, matrice_blue_8bpp, s.rows,
                                                    s.columns);
             smooth_colour_planes(radius);
-            const std::array<Plane, 6> expected = copy_of_written_planes(n);
+            const std::array<Plane, 3> expected = copy_of_filtered_planes(n);
 
-            for (const bool with_hook : {false, true}) {
+            for (const Way &way : ways) {
                 // Stale bytes everywhere, so that a byte left unwritten shows.
                 for (uint8_t *plane : written_planes)
                     std::memset(plane, 0xA5, std::min(n + 64, size_t(plane_size)));
                 groups_seen.clear();
                 expected_planes = &expected;
                 rows_final_when_ready = true;
-                split_and_smooth_colour_planes(radius, with_hook ? record_rows_ready : nullptr);
-                EXPECT_TRUE(copy_of_written_planes(n) == expected) << name;
+                split_and_smooth_colour_planes(radius, way.with_hook ? record_rows_ready : nullptr,
+                                               way.planes);
+                if (way.planes == SmoothedPlanes::kept) {
+                    EXPECT_TRUE(copy_of_filtered_planes(n) == expected) << name;
+                }
                 for (uint8_t *plane : written_planes)
                     for (size_t k = n; k < std::min(n + 64, size_t(plane_size)); ++k)
                         ASSERT_EQ(plane[k], 0xA5) << name << ": written past the frame at " << k;
-                if (!with_hook)
+                if (!way.with_hook)
                     continue;
                 uint32_t next = 0; // every row once, in order, in groups that are not empty
                 for (const auto &[first, end] : groups_seen) {
