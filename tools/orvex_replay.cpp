@@ -170,8 +170,8 @@ std::string csv_field(const std::string &text)
 
 // Stage times of the armed frames, in milliseconds, taken through the frame functions' hook.
 const char *const stage_names[frame_stage_count] = {
-    "smoothing", "intruding pixels", "labelling and merging", "geometry and filter",
-    "tracking",  "background",       "latest image",          "marking and overlay"};
+    "smoothing", "smoothing, intruding", "labelling and merging", "geometry and filter",
+    "tracking",  "background",           "latest image",          "marking and overlay"};
 std::vector<double> stage_times[frame_stage_count];
 Clock::time_point stage_start;
 

@@ -77,8 +77,7 @@ void detect_track_and_maintain()
             classify_and_adapt_rows(first_row, end_row, adaptation, smoothed);
         },
         adaptation ? SmoothedPlanes::handed_on : SmoothedPlanes::kept);
-    stage_done(FrameStage::smoothing);
-    stage_done(FrameStage::intruding_pixels);
+    stage_done(FrameStage::intruding_pixels); // one pass: the smoothing is timed with it
     Elaborazione_Delle_Masse_Intruse();
     stage_done(FrameStage::masses);
     Elaborazione_Dei_Dati_Geometrici();

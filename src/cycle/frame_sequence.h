@@ -4,12 +4,12 @@
 
 // The stages of the two paths, in order, as the optional stage hook names them.
 enum class FrameStage {
-    smoothing,           // split into planes and smooth them
-    intruding_pixels,    // compare with the background
+    smoothing,           // split into planes and smooth them (disarmed, or learning)
+    intruding_pixels,    // armed: smooth and compare with the background, one pass
     masses,              // label and merge
     geometry,            // geometric data and size and density filter
     tracking,            // follow from the previous frame and archive
-    background,          // replace or adapt (disarmed: copy) the background
+    background,          // replace (disarmed: copy) the background; adapting is in the pass
     latest_image,        // the caller's latest-image write
     marking_and_overlay, // blue insensitive pixels, tracking overlay
 };
