@@ -104,13 +104,10 @@ constexpr uint32_t max_float_area = 16384;
 // Column sums with col_radius zeros on either side, so that every window sums the same way and
 // the cut-off part of a clipped window adds nothing. Column sums and the sums of runs of them are
 // 16 bits wide (runs only as long as fit), which doubles the pixels per vector; a window's sum is
-// 16 bits wide when a whole window fits, else 32.
+// 32 bits wide (windows whose sums fit 16 bits go row by row, below).
 uint16_t padded[2 * max_vector_columns]; // column j at col_radius + j
 uint16_t doubled[2][2 * max_vector_columns];
-template <typename Sum> struct WindowSums {
-    static Sum of_column[max_vector_columns]; // sum over the whole window of column j
-};
-template <typename Sum> Sum WindowSums<Sum>::of_column[max_vector_columns];
+uint32_t window_of_column[max_vector_columns]; // sum over the whole window of column j
 
 // Vertical step: the row entering the window adds, the row leaving it subtracts. A sum that
 // wraps below zero comes back above it, as the true sum fits 16 bits.
@@ -128,11 +125,10 @@ VECTOR_CLONES void update_columns(uint16_t *__restrict sums, const uint8_t *__re
             sums[j] = uint16_t(sums[j] - leaving[j]);
 }
 
-template <typename Sum>
-VECTOR_CLONES void add_run(Sum *__restrict to, const uint16_t *__restrict from, uint32_t n)
+VECTOR_CLONES void add_run(uint32_t *__restrict to, const uint16_t *__restrict from, uint32_t n)
 {
     for (uint32_t j = 0; j < n; ++j)
-        to[j] = Sum(to[j] + from[j]);
+        to[j] += from[j];
 }
 
 VECTOR_CLONES void sum_pairs(uint16_t *__restrict to, const uint16_t *from, const uint16_t *ahead,
@@ -142,15 +138,15 @@ VECTOR_CLONES void sum_pairs(uint16_t *__restrict to, const uint16_t *from, cons
         to[j] = uint16_t(from[j] + ahead[j]);
 }
 
-// of_column[j] = padded[j] + ... + padded[j + width - 1]: runs of 1, 2, 4, ... columns, each
+// window_of_column[j] = padded[j] + ... + padded[j + width - 1]: runs of 1, 2, 4, ... columns, each
 // from two of the one before, added in wherever width has that bit; the longest run that fits
 // 16 bits (span x tallest x 255 <= 65,535) is then added as often as the rest of width needs.
-template <typename Sum> void sum_windows(uint32_t columns, uint32_t width, uint32_t tallest)
+void sum_windows(uint32_t columns, uint32_t width, uint32_t tallest)
 {
-    Sum *const window = WindowSums<Sum>::of_column;
+    uint32_t *const window = window_of_column;
     const uint32_t length = columns + width - 1;
     const uint16_t *run = padded; // run[j] = padded[j] + ... + padded[j + span - 1]
-    std::fill_n(window, columns, Sum(0));
+    std::fill_n(window, columns, 0u);
     uint32_t done = 0; // window[j] holds padded[j] + ... + padded[j + done - 1]
     for (uint32_t span = 1;; span *= 2) {
         if (2 * span > width || 2 * span * tallest * 255 > 0xFFFF) {
@@ -168,8 +164,7 @@ template <typename Sum> void sum_windows(uint32_t columns, uint32_t width, uint3
     }
 }
 
-template <typename Sum>
-VECTOR_CLONES void divide_full_windows(uint8_t *__restrict out, const Sum *__restrict sums,
+VECTOR_CLONES void divide_full_windows(uint8_t *__restrict out, const uint32_t *__restrict sums,
                                        size_t n, float reciprocal)
 {
     for (size_t j = 0; j < n; ++j)
@@ -196,21 +191,13 @@ Divisor divisor_for(uint32_t d)
     return {};
 }
 
-VECTOR_CLONES void divide_by_multiplying(uint8_t *__restrict out, const uint16_t *__restrict sums,
-                                         size_t n, uint16_t multiplier, uint16_t shift)
-{
-    for (size_t j = 0; j < n; ++j)
-        out[j] = uint8_t(uint16_t((uint32_t(sums[j]) * multiplier) >> 16) >> shift);
-}
-
-template <typename Sum>
 void filter_on_vectors(const uint8_t *source, uint8_t *target, uint32_t rows, uint32_t columns,
                        uint32_t row_radius, uint32_t col_radius)
 {
     // tallest <= width (2 col_radius + 1 <= columns) and width x tallest <= 16,384, so a column
     // sum is at most 128 x 255 and fits 16 bits.
     const uint32_t width = 2 * col_radius + 1, tallest = std::min(2 * row_radius + 1, rows);
-    Sum *const window = WindowSums<Sum>::of_column;
+    const uint32_t *const window = window_of_column;
     uint16_t *const sums = padded + col_radius;
     std::fill_n(padded, columns + 2 * col_radius, uint16_t(0));
     for (uint32_t i = 0; i <= row_radius && i < rows; ++i) // Fill: rows 0 ... r.
@@ -226,7 +213,7 @@ void filter_on_vectors(const uint8_t *source, uint8_t *target, uint32_t rows, ui
         }
         const uint32_t top = i > row_radius ? i - row_radius : 0;
         const uint32_t window_rows = std::min(i + row_radius, rows - 1) - top + 1;
-        sum_windows<Sum>(columns, width, tallest);
+        sum_windows(columns, width, tallest);
 
         uint8_t *out = target + size_t(i) * columns;
         // Edge columns, whose window is cut by the plane's side: whole-number division.
@@ -236,18 +223,8 @@ void filter_on_vectors(const uint8_t *source, uint8_t *target, uint32_t rows, ui
             const uint32_t k = columns - 1 - j;
             out[k] = uint8_t(window[k] / (window_rows * (width - cut)));
         }
-        const uint32_t area = window_rows * width;
-        const size_t full = columns - 2 * col_radius;
-        Divisor divisor;
-        if constexpr (sizeof(Sum) == 2)
-            divisor = divisor_for(area);
-        if (divisor.multiplier != 0)
-            divide_by_multiplying(out + col_radius,
-                                  reinterpret_cast<const uint16_t *>(window) + col_radius, full,
-                                  divisor.multiplier, divisor.shift);
-        else
-            divide_full_windows<Sum>(out + col_radius, window + col_radius, full,
-                                     1.0f / float(area));
+        divide_full_windows(out + col_radius, window + col_radius, columns - 2 * col_radius,
+                            1.0f / float(window_rows * width));
     }
 }
 
@@ -729,8 +706,8 @@ void Filtrazione_Della_Matrice_Grayscale(const uint8_t *matrice_da_filtrare,
             filter_in_bands(matrice_da_filtrare, matrice_filtrata, rows, columns, row_radius,
                             col_radius);
         else
-            filter_on_vectors<uint32_t>(matrice_da_filtrare, matrice_filtrata, rows, columns,
-                                        row_radius, col_radius);
+            filter_on_vectors(matrice_da_filtrare, matrice_filtrata, rows, columns, row_radius,
+                              col_radius);
         return;
     }
 
