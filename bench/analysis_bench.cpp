@@ -409,4 +409,35 @@ BENCHMARK(BM_Analysis_ClassifyAndAdaptCold)->Apply(cold_sizes);
 BENCHMARK(BM_Analysis_ClassifyAndAdapt)->Apply([](auto *b) { at_frame_sizes(b, "T", {450, 100}); });
 BENCHMARK(BM_Analysis_Replace)->Apply([](auto *b) { at_frame_sizes(b); });
 
+// The chunked pass as it was, beside BM_Analysis_ClassifyAndAdapt(Cold).
+void BM_Analysis_ClassifyAndAdaptPrevious(benchmark::State &state)
+{
+    prepare(uint32_t(state.range(0)), uint32_t(state.range(1)));
+    magnitudine_rgb_di_soglia = uint32_t(state.range(2));
+    const SavedBackground saved;
+    for (auto _ : state) {
+        state.PauseTiming();
+        saved.restore();
+        state.ResumeTiming();
+        previous_classify_and_adapt(0, altezza, 12.0);
+        benchmark::ClobberMemory();
+    }
+    report_against_floor(state);
+}
+
+void BM_Analysis_ClassifyAndAdaptPreviousCold(benchmark::State &state)
+{
+    prepare(uint32_t(state.range(0)), uint32_t(state.range(1)));
+    magnitudine_rgb_di_soglia = 100;
+    const SavedBackground saved;
+    time_cold(
+        state, [&saved] { saved.restore(); },
+        [] { previous_classify_and_adapt(0, altezza, 12.0); });
+}
+
+BENCHMARK(BM_Analysis_ClassifyAndAdaptPreviousCold)->Apply(cold_sizes);
+BENCHMARK(BM_Analysis_ClassifyAndAdaptPrevious)->Apply([](auto *b) {
+    at_frame_sizes(b, "T", {450, 100});
+});
+
 } // namespace

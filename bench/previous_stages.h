@@ -1,6 +1,7 @@
 // The plane split, the marking, the box filter and the classification as they were before their
 // vector versions, the box filter's vector path for narrow windows as it was before the row-by-row
-// smoothing (sums of doubling runs), and the latest image's file put in place by renaming over
+// smoothing (sums of doubling runs), the classification with the adaptation in 64-pixel chunks
+// as it was before the quiet blocks, and the latest image's file put in place by renaming over
 // the old one.
 #pragma once
 
@@ -19,4 +20,7 @@ void previous_classify(const uint8_t *red_background, const uint8_t *green_backg
                        const uint8_t *blue_background, const uint8_t *red, const uint8_t *green,
                        const uint8_t *blue, const uint8_t *sensibili, uint8_t *intrusi,
                        uint32_t rows, uint32_t columns, uint32_t t, uint32_t v, uint32_t m);
+// Rows first_row ... end_row - 1 of the frame buffer's planes classified and their background moved
+// by a whole percentage, in 64-pixel chunks.
+void previous_classify_and_adapt(uint32_t first_row, uint32_t end_row, double adaptation_percent);
 bool previous_replace_file(const char *path, const void *data, size_t size);

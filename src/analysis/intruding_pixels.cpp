@@ -1,7 +1,9 @@
 // Intruding pixels chunk by chunk: a chunk whose sensitive pixels all stay close to the
 // background is all 0 after one byte test per pixel; in the others, sums of squares of the bytes
 // settle almost every pixel exactly, and the few they cannot settle get the formula itself. In
-// the armed frame each chunk's background then adapts at once, while the chunk is in the cache.
+// the armed frame each chunk's background then adapts at once, while the chunk is in the cache;
+// there a block of 32 pixels whose differences are all small (almost every block) is tested,
+// classified and adapted in registers, one vector per plane, in one go.
 #include "intruding_pixels.h"
 
 #include "background.h"
@@ -71,6 +73,7 @@ struct Thresholds {
     float certainly_at_least_v; // ratio^2 below this: the angle is at least V
     float certainly_below_v;    // ratio^2 above this: the angle is below V
     uint8_t quiet_below;        // every channel this close to the background's: the pixel is 0
+    bool angles;                // whether any pair of byte vectors can reach the angle test
     double t, v, m;             // for the formula
 };
 
@@ -123,6 +126,7 @@ Thresholds thresholds_for(uint32_t t, uint32_t v, uint32_t m)
             k.certainly_below_v = float((c + band) * (c + band));
     }
     k.quiet_below = uint8_t(largest_quiet_difference(t, v, m) + 1);
+    k.angles = t < beyond_any_length;
     k.t = t, k.v = v, k.m = m;
     return k;
 }
@@ -147,26 +151,25 @@ CHUNK_STEP uint8_t difference(uint8_t x, uint8_t y)
     return uint8_t(high - low);
 }
 
-// Whether a sensitive pixel of the chunk differs from the background by quiet_below or more in
-// some channel, and the largest difference of any channel of any pixel.
-struct ChunkDifferences {
-    bool loud;
-    uint8_t largest;
-};
+// What one pass over a chunk's bytes tells: `loud` when a sensitive pixel differs from the
+// background by quiet_below or more in some channel, `large` when some channel of some pixel
+// differs by more than unit_limit. Flags are ORed over the chunk, so one reduction serves both.
+constexpr uint8_t loud = 1, large = 2;
 
-CHUNK_STEP ChunkDifferences differences_of_chunk(
-    const uint8_t *__restrict br, const uint8_t *__restrict bg, const uint8_t *__restrict bb,
-    const uint8_t *__restrict cr, const uint8_t *__restrict cg, const uint8_t *__restrict cb,
-    const uint8_t *__restrict mask, size_t n, uint8_t quiet_below)
+CHUNK_STEP uint8_t flags_of_chunk(const uint8_t *__restrict br, const uint8_t *__restrict bg,
+                                  const uint8_t *__restrict bb, const uint8_t *__restrict cr,
+                                  const uint8_t *__restrict cg, const uint8_t *__restrict cb,
+                                  const uint8_t *__restrict mask, size_t n, uint8_t quiet_below,
+                                  uint8_t unit_limit)
 {
-    uint8_t loud = 0, largest = 0;
+    uint8_t flags = 0;
     for (size_t p = 0; p < n; ++p) {
         const uint8_t d = std::max(std::max(difference(br[p], cr[p]), difference(bg[p], cg[p])),
                                    difference(bb[p], cb[p]));
-        loud |= uint8_t(mask[p] != 0) & uint8_t(d >= quiet_below);
-        largest = std::max(largest, d);
+        flags |= uint8_t(uint8_t(mask[p] != 0) & uint8_t(d >= quiet_below)) |
+                 uint8_t(d > unit_limit ? large : 0);
     }
-    return {loud != 0, largest};
+    return flags;
 }
 
 // 0 or 1 where the sums of squares settle it, `undecided` elsewhere; returns whether any pixel is
@@ -177,6 +180,7 @@ CHUNK_STEP ChunkDifferences differences_of_chunk(
 // and off equality the true difference lies far from M, beyond the formula's rounding (1e-13);
 // at equality both lengths are whole and the formula, exact then, decides.
 // Angle test: ratio^2 = dot^2 / (sb sf), against the band above; inside it, the formula decides.
+template <bool angles>
 CHUNK_STEP bool classify_exactly_where_possible(
     const uint8_t *__restrict br, const uint8_t *__restrict bg, const uint8_t *__restrict bb,
     const uint8_t *__restrict cr, const uint8_t *__restrict cg, const uint8_t *__restrict cb,
@@ -203,7 +207,7 @@ CHUNK_STEP bool classify_exactly_where_possible(
         const int32_t by_angle = at_least_v + undecided * (1 - at_least_v - below_v);
 
         const int32_t angle_test = int32_t(sb >= k.t_squared) & int32_t(sf >= k.t_squared);
-        const int32_t code = angle_test ? by_angle : by_length;
+        const int32_t code = angles && angle_test ? by_angle : by_length;
         const uint8_t kept = uint8_t(mask[p] != 0 ? code : 0);
         out[p] = kept;
         codes |= kept;
@@ -217,21 +221,34 @@ inline size_t next_undecided(const uint8_t *out, size_t from, size_t n)
     return hit != nullptr ? size_t(static_cast<const uint8_t *>(hit) - out) : n;
 }
 
-// One chunk of n pixels, all of it; returns the chunk's largest channel difference.
-CHUNK_STEP uint8_t classify_chunk(const uint8_t *br, const uint8_t *bg, const uint8_t *bb,
-                                  const uint8_t *cr, const uint8_t *cg, const uint8_t *cb,
-                                  const uint8_t *mask, uint8_t *out, size_t n, const Thresholds &k)
+// The exact pass over one chunk, then the formula where that leaves a pixel undecided. Without
+// any pair long enough for the angle test (T beyond every length), the pass leaves it out.
+CHUNK_STEP void classify_chunk_exactly(const uint8_t *br, const uint8_t *bg, const uint8_t *bb,
+                                       const uint8_t *cr, const uint8_t *cg, const uint8_t *cb,
+                                       const uint8_t *mask, uint8_t *out, size_t n,
+                                       const Thresholds &k)
 {
-    const ChunkDifferences chunk_differences =
-        differences_of_chunk(br, bg, bb, cr, cg, cb, mask, n, k.quiet_below);
-    if (!chunk_differences.loud) {
-        std::memset(out, 0, n);
-        return chunk_differences.largest;
-    }
-    if (classify_exactly_where_possible(br, bg, bb, cr, cg, cb, mask, out, n, k))
+    const bool undecided_left =
+        k.angles ? classify_exactly_where_possible<true>(br, bg, bb, cr, cg, cb, mask, out, n, k)
+                 : classify_exactly_where_possible<false>(br, bg, bb, cr, cg, cb, mask, out, n, k);
+    if (undecided_left)
         for (size_t p = next_undecided(out, 0, n); p < n; p = next_undecided(out, p + 1, n))
             out[p] = classify_by_formula(br[p], bg[p], bb[p], cr[p], cg[p], cb[p], k.t, k.v, k.m);
-    return chunk_differences.largest;
+}
+
+// One chunk of n pixels, all of it; returns the chunk's flags.
+CHUNK_STEP uint8_t classify_chunk(const uint8_t *br, const uint8_t *bg, const uint8_t *bb,
+                                  const uint8_t *cr, const uint8_t *cg, const uint8_t *cb,
+                                  const uint8_t *mask, uint8_t *out, size_t n, const Thresholds &k,
+                                  uint8_t unit_limit = 255)
+{
+    const uint8_t flags =
+        flags_of_chunk(br, bg, bb, cr, cg, cb, mask, n, k.quiet_below, unit_limit);
+    if ((flags & loud) == 0)
+        std::memset(out, 0, n);
+    else
+        classify_chunk_exactly(br, bg, bb, cr, cg, cb, mask, out, n, k);
+    return flags;
 }
 
 VECTOR_CLONES NO_TRAPS void classify_frame(const uint8_t *br, const uint8_t *bg, const uint8_t *bb,
@@ -252,10 +269,10 @@ VECTOR_CLONES NO_TRAPS void classify_frame(const uint8_t *br, const uint8_t *bg,
 CHUNK_STEP void classify_and_adapt_chunk(uint8_t *br, uint8_t *bg, uint8_t *bb, const uint8_t *cr,
                                          const uint8_t *cg, const uint8_t *cb, const uint8_t *mask,
                                          uint8_t *out, size_t n, const Thresholds &k,
-                                         uint16_t percent)
+                                         uint16_t percent, uint8_t unit_limit)
 {
-    const uint8_t largest = classify_chunk(br, bg, bb, cr, cg, cb, mask, out, n, k);
-    if (largest <= largest_unit_step_difference(percent)) {
+    const uint8_t flags = classify_chunk(br, bg, bb, cr, cg, cb, mask, out, n, k, unit_limit);
+    if ((flags & large) == 0) {
         adapt_bytes_by_one(br, cr, n);
         adapt_bytes_by_one(bg, cg, n);
         adapt_bytes_by_one(bb, cb, n);
@@ -266,19 +283,91 @@ CHUNK_STEP void classify_and_adapt_chunk(uint8_t *br, uint8_t *bg, uint8_t *bb, 
     adapt_bytes(bb, cb, n, percent);
 }
 
+// Pixels the armed pass takes at once in its common case, as one vector of each plane's bytes.
+constexpr size_t block = 32;
+typedef uint8_t Bytes __attribute__((vector_size(block)));
+
+CHUNK_STEP bool any_set(const Bytes &v)
+{
+    uint64_t w[block / 8];
+    std::memcpy(w, &v, sizeof w);
+    return ((w[0] | w[1]) | (w[2] | w[3])) != 0;
+}
+
+// One plane's bytes of a block: the larger of each pair, and the largest difference so far.
+CHUNK_STEP void block_difference(const uint8_t *background, const uint8_t *current, Bytes &b,
+                                 Bytes &high, Bytes &largest)
+{
+    Bytes c;
+    std::memcpy(&b, background, block);
+    std::memcpy(&c, current, block);
+    const Bytes low = b > c ? c : b;
+    high = b > c ? b : c;
+    largest = largest > high - low ? largest : high - low;
+}
+
+// adapt_bytes_by_one on a block: +1 where the current byte is the larger, -1 where the
+// background's is, both for equal bytes; a comparison gives all bits set (-1) where it holds.
+CHUNK_STEP void block_by_one(uint8_t *background, const uint8_t *current, const Bytes &b,
+                             const Bytes &high)
+{
+    Bytes c;
+    std::memcpy(&c, current, block);
+    const Bytes moved = b - Bytes(c == high) + Bytes(b == high);
+    std::memcpy(background, &moved, block);
+}
+
+// The common case of classify_and_adapt_chunk over one block, in registers: when no sensitive
+// pixel is loud and no difference exceeds unit_limit, the output is all 0 and each background
+// byte moves by one level towards the current byte, as that function would give. Returns false,
+// having written nothing, for any other block.
+CHUNK_STEP bool classify_and_adapt_quiet_block(uint8_t *br, uint8_t *bg, uint8_t *bb,
+                                               const uint8_t *cr, const uint8_t *cg,
+                                               const uint8_t *cb, const uint8_t *mask, uint8_t *out,
+                                               uint8_t quiet_below, uint8_t unit_limit)
+{
+    Bytes b0, b1, b2, high0, high1, high2, largest = {}, m;
+    block_difference(br, cr, b0, high0, largest);
+    block_difference(bg, cg, b1, high1, largest);
+    block_difference(bb, cb, b2, high2, largest);
+    std::memcpy(&m, mask, block);
+    const Bytes zero = {}, quiet = zero + quiet_below, unit = zero + unit_limit;
+    const Bytes flags = Bytes((m != zero) & (largest >= quiet)) | Bytes(largest > unit);
+    if (any_set(flags))
+        return false;
+    block_by_one(br, cr, b0, high0);
+    block_by_one(bg, cg, b1, high1);
+    block_by_one(bb, cb, b2, high2);
+    std::memset(out, 0, block);
+    return true;
+}
+
+// Any other block, and the frame's last few pixels: out of line, as they are few.
+VECTOR_CLONES NO_TRAPS __attribute__((noinline)) void
+classify_and_adapt_pixels(uint8_t *br, uint8_t *bg, uint8_t *bb, const uint8_t *cr,
+                          const uint8_t *cg, const uint8_t *cb, const uint8_t *mask, uint8_t *out,
+                          size_t n, const Thresholds &k, uint16_t percent, uint8_t unit_limit)
+{
+    classify_and_adapt_chunk(br, bg, bb, cr, cg, cb, mask, out, n, k, percent, unit_limit);
+}
+
 VECTOR_CLONES NO_TRAPS void classify_and_adapt_frame(uint8_t *br, uint8_t *bg, uint8_t *bb,
                                                      const uint8_t *cr, const uint8_t *cg,
                                                      const uint8_t *cb, const uint8_t *mask,
                                                      uint8_t *out, size_t n, const Thresholds &k,
                                                      uint16_t percent)
 {
+    // Differences up to this many levels move a byte by exactly one (percent >= 1 here).
+    const auto unit_limit = uint8_t(largest_unit_step_difference(percent));
     size_t p = 0;
-    for (; p + chunk <= n; p += chunk)
-        classify_and_adapt_chunk(br + p, bg + p, bb + p, cr + p, cg + p, cb + p, mask + p, out + p,
-                                 chunk, k, percent);
+    for (; p + block <= n; p += block)
+        if (!classify_and_adapt_quiet_block(br + p, bg + p, bb + p, cr + p, cg + p, cb + p,
+                                            mask + p, out + p, k.quiet_below, unit_limit))
+            classify_and_adapt_pixels(br + p, bg + p, bb + p, cr + p, cg + p, cb + p, mask + p,
+                                      out + p, block, k, percent, unit_limit);
     if (p < n)
-        classify_and_adapt_chunk(br + p, bg + p, bb + p, cr + p, cg + p, cb + p, mask + p, out + p,
-                                 n - p, k, percent);
+        classify_and_adapt_pixels(br + p, bg + p, bb + p, cr + p, cg + p, cb + p, mask + p, out + p,
+                                  n - p, k, percent, unit_limit);
 }
 
 } // namespace
@@ -322,7 +411,11 @@ void classify_and_adapt_rows(uint32_t first_row, uint32_t end_row,
                                         variazione_modulare_rgb_sospetta);
 
     const double percent = adaptation_percent.value_or(-1.0);
-    if (percent >= 0.0 && percent <= 100.0 && percent == std::floor(percent)) {
+    if (percent == 0.0) { // every step is ceil(0) = 0: the background stays as it is
+        classify_frame(br, bg, bb, cr, cg, cb, mask, out, n, k);
+        return;
+    }
+    if (percent > 0.0 && percent <= 100.0 && percent == std::floor(percent)) {
         classify_and_adapt_frame(br, bg, bb, cr, cg, cb, mask, out, n, k, uint16_t(percent));
         return;
     }

@@ -300,20 +300,22 @@ TEST(IntrudingPixels, EmptyFrameWritesNothing)
 }
 
 // Classification and adaptation in one pass over row ranges give the bytes of the classification
-// followed by Adeguamento_Dello_Sfondo: for every adaptation of the mode list, a fractional and an
-// out-of-range percentage and none (a replacement mode), at odd widths, both tests, the frame
-// split at random rows (empty ranges and ranges past the last row among them).
+// followed by Adeguamento_Dello_Sfondo: for every adaptation of the mode list, 0 %, a fractional
+// and an out-of-range percentage and none (a replacement mode), at odd widths, both tests, the
+// frame split at random rows (empty ranges and ranges past the last row among them). The widest
+// still frame holds every difference 0 ... 31, so each percentage's one-level steps meet their
+// largest difference and the next.
 TEST(ClassifyAndAdaptRows, EqualsClassificationThenAdaptation)
 {
     std::mt19937 rng(2024);
-    std::vector<std::optional<double>> percents = {std::nullopt, 12.5, 150.0};
+    std::vector<std::optional<double>> percents = {std::nullopt, 0.0, 12.5, 150.0};
     for (const BackgroundMode &mode : background_modes)
         if (!mode.replace)
             percents.push_back(double(mode.amount));
     struct Size {
         uint32_t rows, columns;
     };
-    const Size sizes[] = {{1, 1}, {3, 37}, {17, 61}, {9, 200}, {40, 127}, {5, 1919}};
+    const Size sizes[] = {{1, 1}, {3, 37}, {17, 61}, {9, 200}, {40, 127}, {5, 1919}, {7, 1920}};
     uint8_t *const background[3] = {matrice_red_dello_sfondo_8bpp, matrice_green_dello_sfondo_8bpp,
                                     matrice_blue_dello_sfondo_8bpp};
     uint8_t *const filtered[3] = {matrice_red_filtrata_8bpp, matrice_green_filtrata_8bpp,
