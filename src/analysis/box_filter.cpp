@@ -240,15 +240,18 @@ constexpr uint32_t max_ring_rows = 2 * 63 + 2 + band;
 
 typedef uint16_t Words __attribute__((vector_size(16)));
 typedef uint8_t Bytes __attribute__((vector_size(16)));
+// Twice as wide, worked on as two halves of the narrower kind: one lane per row of the band.
+typedef uint16_t Words2 __attribute__((vector_size(32)));
+typedef uint8_t Bytes2 __attribute__((vector_size(32)));
 
 // Interleaving with zero widens lanes to twice their width (the low byte first).
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
 
-const uint8_t no_row[max_vector_columns] = {};   // a row that neither enters nor leaves
-const uint16_t no_sums[max_vector_columns] = {}; // the same among the row sums
-// Column j of the band's 16 rows at (j + col_radius + 1), zeros on either side: a clipped
-// window sums the same way as a full one, the cut-off part adding nothing.
-Bytes column_lanes[2 * max_vector_columns];
+const uint8_t no_row[3 * max_vector_columns] = {}; // a row that neither enters nor leaves
+const uint16_t no_sums[max_vector_columns] = {};   // the same among the row sums
+// Per plane, column j of the band's 16 rows at (j + col_radius + 1), zeros on either side: a
+// clipped window sums the same way as a full one, the cut-off part adding nothing.
+Bytes column_lanes[3][2 * max_vector_columns];
 // Row y's sums at y mod ring rows. Rows are not a multiple of 4 KB apart, so that writing one
 // column of 16 rows does not keep evicting itself from the cache.
 uint16_t row_sums[max_ring_rows][max_vector_columns + 32];
@@ -277,8 +280,16 @@ inline Bytes high_half(Bytes a, Bytes b)
                                    31);
 }
 
+// The same interleaving within each half of the wider kind, into lo and hi. (Taken and given by
+// reference: passing these by value would depend on the instruction set.)
+inline void interleave(Words2 &lo, Words2 &hi, const Words2 &a, const Words2 &b)
+{
+    lo = __builtin_shufflevector(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 8, 24, 9, 25, 10, 26, 11, 27);
+    hi = __builtin_shufflevector(a, b, 4, 20, 5, 21, 6, 22, 7, 23, 12, 28, 13, 29, 14, 30, 15, 31);
+}
 // Square transposition of n vectors of n lanes: each round interleaves vector k with vector
-// k + n/2; after log2 n rounds lane l of vector k holds what lane k of vector l held.
+// k + n/2; after log2 n rounds lane l of vector k holds what lane k of vector l held. On the wider
+// kind, transpose_halves does the same in each half on its own.
 template <typename V, int n> inline void transpose(V (&x)[n])
 {
     for (int round = 1; round < n; round *= 2) {
@@ -291,63 +302,104 @@ template <typename V, int n> inline void transpose(V (&x)[n])
             x[k] = y[k];
     }
 }
+template <typename V, int n> inline void transpose_halves(V (&x)[n])
+{
+    for (int round = 1; round < n; round *= 2) {
+        V y[n];
+        for (int k = 0; k < n / 2; ++k)
+            interleave(y[2 * k], y[2 * k + 1], x[k], x[k + n / 2]);
+        for (int k = 0; k < n; ++k)
+            x[k] = y[k];
+    }
+}
 
-// The band's 16 source rows (a row past the plane reads as zeros) into column_lanes, 16 x 16
-// bytes at a time.
+// The band's 16 source rows (a row past the plane reads as zeros) into lanes, 16 x 16 bytes at
+// a time; the same rows ahead bytes further on are fetched meanwhile, unless ahead is 0.
 VECTOR_CLONES void band_to_columns(const uint8_t *const (&rows_of_band)[band], uint32_t columns,
-                                   uint32_t pad)
+                                   Bytes *lanes, size_t ahead)
 {
     uint32_t j0 = 0;
     for (; j0 + 16 <= columns; j0 += 16) {
+        if (ahead != 0 && j0 % 64 == 0)
+            for (uint32_t k = 0; k < 16; ++k)
+                __builtin_prefetch(rows_of_band[k] + j0 + ahead);
         Bytes x[16];
         for (uint32_t k = 0; k < 16; ++k)
             std::memcpy(&x[k], rows_of_band[k] + j0, sizeof x[k]);
         transpose(x);
         for (uint32_t c = 0; c < 16; ++c)
-            column_lanes[pad + j0 + c] = x[c];
+            lanes[j0 + c] = x[c];
     }
     for (; j0 < columns; ++j0)
         for (uint32_t l = 0; l < band; ++l)
-            column_lanes[pad + j0][l] = rows_of_band[l][j0];
+            lanes[j0][l] = rows_of_band[l][j0];
+}
+
+// The same from the band's 16 frame rows straight into the three planes' lanes: transposing 16
+// bytes of colour samples gives 16 lanes of samples in turn red, green, blue, so the transposition
+// splits the planes too.
+VECTOR_CLONES void band_to_colour_columns(const uint8_t *const (&rows_of_band)[band],
+                                          uint32_t columns, uint32_t pad, size_t ahead)
+{
+    uint32_t j0 = 0;
+    for (; j0 + 16 <= columns; j0 += 16)
+        for (uint32_t b0 = 0; b0 < 48; b0 += 16) { // bytes of pixels j0 ... j0 + 15
+            if (ahead != 0)
+                for (uint32_t k = 0; k < 16; ++k)
+                    __builtin_prefetch(rows_of_band[k] + 3 * j0 + b0 + ahead);
+            Bytes x[16];
+            for (uint32_t k = 0; k < 16; ++k)
+                std::memcpy(&x[k], rows_of_band[k] + 3 * j0 + b0, sizeof x[k]);
+            transpose(x);
+            for (uint32_t c = 0; c < 16; ++c)
+                column_lanes[(b0 + c) % 3][pad + j0 + (b0 + c) / 3] = x[c];
+        }
+    for (; j0 < columns; ++j0)
+        for (uint32_t k = 0; k < 3; ++k)
+            for (uint32_t l = 0; l < band; ++l)
+                column_lanes[k][pad + j0][l] = rows_of_band[l][3 * j0 + k];
 }
 
 // Row sums of the band, one lane per row: the column entering the window adds, the one leaving
 // subtracts (sums that wrap come back, as the true sum fits 16 bits). Every 8 columns, two 8 x 8
 // transpositions turn the lanes back into 16 rows of the ring, first ... first + 15.
-VECTOR_CLONES void row_sums_of_band(uint16_t *const (&to)[band], uint32_t columns, uint32_t width)
+VECTOR_CLONES void row_sums_of_band(uint16_t *const (&to)[band], uint32_t columns, uint32_t width,
+                                    const Bytes *column_lanes)
 {
-    const Bytes zero = {};
-    Words low = {}, high = {}; // the window of column -1: padded columns 0 ... 2r
-    for (uint32_t k = 0; k < width; ++k) {
-        low += Words(low_half(column_lanes[k], zero));
-        high += Words(high_half(column_lanes[k], zero));
-    }
+    // (Written lane by lane, which the compiler turns into one widening load.)
+#define lanes(j)                                                                                   \
+    Words2{column_lanes[j][0],  column_lanes[j][1],  column_lanes[j][2],  column_lanes[j][3],      \
+           column_lanes[j][4],  column_lanes[j][5],  column_lanes[j][6],  column_lanes[j][7],      \
+           column_lanes[j][8],  column_lanes[j][9],  column_lanes[j][10], column_lanes[j][11],     \
+           column_lanes[j][12], column_lanes[j][13], column_lanes[j][14], column_lanes[j][15]}
+    Words2 sum = {}; // the window of column -1: padded columns 0 ... 2r
+    for (uint32_t k = 0; k < width; ++k)
+        sum += lanes(k);
     uint32_t j0 = 0;
-    for (; j0 + 8 <= columns; j0 += 8) {
-        Words lows[8], highs[8];
-        for (uint32_t c = 0; c < 8; ++c) {
-            const Bytes in = column_lanes[j0 + c + width], out = column_lanes[j0 + c];
-            low += Words(low_half(in, zero)) - Words(low_half(out, zero));
-            high += Words(high_half(in, zero)) - Words(high_half(out, zero));
-            lows[c] = low;
-            highs[c] = high;
+    for (; j0 + 16 <= columns; j0 += 16) {
+        Words2 left[8], right[8]; // columns j0 ... + 7 and j0 + 8 ... + 15
+        for (uint32_t c = 0; c < 16; ++c) {
+            sum += lanes(j0 + c + width) - lanes(j0 + c);
+            (c < 8 ? left[c] : right[c - 8]) = sum;
         }
-        transpose(lows);
-        transpose(highs);
+        // Each half of vector l now holds row l, or row 8 + l, of eight columns.
+        transpose_halves(left);
+        transpose_halves(right);
         for (uint32_t l = 0; l < 8; ++l) {
-            std::memcpy(to[l] + j0, &lows[l], sizeof lows[l]);
-            std::memcpy(to[8 + l] + j0, &highs[l], sizeof highs[l]);
+            const Words2 top = __builtin_shufflevector(left[l], right[l], 0, 1, 2, 3, 4, 5, 6, 7,
+                                                       16, 17, 18, 19, 20, 21, 22, 23);
+            const Words2 bottom = __builtin_shufflevector(left[l], right[l], 8, 9, 10, 11, 12, 13,
+                                                          14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+            std::memcpy(to[l] + j0, &top, sizeof top);
+            std::memcpy(to[8 + l] + j0, &bottom, sizeof bottom);
         }
     }
     for (; j0 < columns; ++j0) {
-        const Bytes in = column_lanes[j0 + width], out = column_lanes[j0];
-        low += Words(low_half(in, zero)) - Words(low_half(out, zero));
-        high += Words(high_half(in, zero)) - Words(high_half(out, zero));
-        for (uint32_t l = 0; l < 8; ++l) {
-            to[l][j0] = low[l];
-            to[8 + l][j0] = high[l];
-        }
+        sum += lanes(j0 + width) - lanes(j0);
+        for (uint32_t l = 0; l < band; ++l)
+            to[l][j0] = sum[l];
     }
+#undef lanes
 }
 
 VECTOR_CLONES void add_row_sums(float *__restrict window, const uint16_t *__restrict sums,
@@ -376,6 +428,50 @@ VECTOR_CLONES void means_of_row(uint8_t *__restrict out, float *__restrict windo
     }
 }
 
+typedef float Floats __attribute__((vector_size(32)));
+typedef int32_t Ints __attribute__((vector_size(32)));
+// Eight floats in place in an array of them.
+typedef float FloatsAt __attribute__((vector_size(32), aligned(4), may_alias));
+
+// Rows of means whose windows are all full height, block of 32 columns by block: the block's
+// window sums stay in registers all the way down, the same float steps as means_of_row.
+VECTOR_CLONES void means_of_rows(uint8_t *out, size_t stride, float *__restrict window,
+                                 const uint16_t *const *entering, const uint16_t *const *leaving,
+                                 uint32_t count, uint32_t columns)
+{
+    uint32_t j0 = 0;
+    for (; j0 + 32 <= columns; j0 += 32) {
+        Floats sums[4], reciprocal[4];
+        for (uint32_t q = 0; q < 4; ++q) {
+            sums[q] = *reinterpret_cast<const FloatsAt *>(window + j0 + 8 * q);
+            reciprocal[q] = *reinterpret_cast<const FloatsAt *>(reciprocals_of_window + j0 + 8 * q);
+        }
+        for (uint32_t k = 0; k < count; ++k) {
+            Bytes2 means[4];
+            for (uint32_t q = 0; q < 4; ++q) {
+                const uint16_t *e = entering[k] + j0 + 8 * q, *l = leaving[k] + j0 + 8 * q;
+                const Ints in = {e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7]};
+                const Ints off = {l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]};
+                sums[q] += __builtin_convertvector(in - off, Floats);
+                means[q] = (Bytes2) __builtin_convertvector(sums[q] * reciprocal[q], Ints);
+            }
+            const Bytes low = __builtin_shufflevector(means[0], means[1], 0, 4, 8, 12, 16, 20, 24,
+                                                      28, 32, 36, 40, 44, 48, 52, 56, 60);
+            const Bytes high = __builtin_shufflevector(means[2], means[3], 0, 4, 8, 12, 16, 20, 24,
+                                                       28, 32, 36, 40, 44, 48, 52, 56, 60);
+            std::memcpy(out + k * stride + j0, &low, sizeof low);
+            std::memcpy(out + k * stride + j0 + 16, &high, sizeof high);
+        }
+        for (uint32_t q = 0; q < 4; ++q)
+            *reinterpret_cast<FloatsAt *>(window + j0 + 8 * q) = sums[q];
+    }
+    for (; j0 < columns; ++j0)
+        for (uint32_t k = 0; k < count; ++k) {
+            window[j0] += float(int32_t(entering[k][j0]) - int32_t(leaving[k][j0]));
+            out[k * stride + j0] = uint8_t(int32_t(window[j0] * reciprocals_of_window[j0]));
+        }
+}
+
 // The band path's windows, and one plane's way through it: its ring of row sums, its window's
 // column sums and the next output row.
 struct Bands {
@@ -386,14 +482,17 @@ struct BandPlane {
     uint8_t *target;
     uint16_t (*ring)[max_vector_columns + 32];
     float *window;
+    Bytes *lanes; // the band's columns; from source, unless that is null and they are filled in
     uint32_t next = 0;
 };
 
 void start_bands(const Bands &b)
 {
     const uint32_t pad = b.col_radius + 1;
-    std::fill_n(column_lanes, pad, Bytes{});
-    std::fill_n(column_lanes + pad + b.columns, b.col_radius, Bytes{});
+    for (Bytes *lanes : column_lanes) {
+        std::fill_n(lanes, pad, Bytes{});
+        std::fill_n(lanes + pad + b.columns, b.col_radius, Bytes{});
+    }
     for (uint32_t j = 0; j < b.columns; ++j)
         columns_in_window[j] = std::min(j + b.col_radius, b.columns - 1) -
                                (j > b.col_radius ? j - b.col_radius : 0) + 1;
@@ -406,20 +505,42 @@ void band_of_plane(const Bands &b, BandPlane &plane, uint32_t y0)
 {
     const uint32_t rows = b.rows, columns = b.columns, row_radius = b.row_radius;
     const uint32_t count = std::min(band, rows - y0);
-    const uint8_t *rows_of_band[band];
-    for (uint32_t l = 0; l < band; ++l)
-        rows_of_band[l] = l < count ? plane.source + size_t(y0 + l) * columns : no_row;
+    if (plane.source != nullptr) {
+        const uint8_t *rows_of_band[band];
+        for (uint32_t l = 0; l < band; ++l)
+            rows_of_band[l] = l < count ? plane.source + size_t(y0 + l) * columns : no_row;
+        band_to_columns(rows_of_band, columns, plane.lanes + b.col_radius + 1,
+                        y0 + 2 * band <= rows ? size_t(band) * columns : 0);
+    }
     uint16_t *to[band];
     for (uint32_t l = 0; l < band; ++l)
         to[l] = l < count ? plane.ring[(y0 + l) % b.ring_rows] : spare_row;
-    band_to_columns(rows_of_band, columns, b.col_radius + 1);
-    row_sums_of_band(to, columns, 2 * b.col_radius + 1);
+    row_sums_of_band(to, columns, 2 * b.col_radius + 1, plane.lanes);
 
     // Fill, grow, slide, shrink.
     const uint32_t summed = y0 + count;
-    for (; plane.next < rows && (plane.next + row_radius < summed || summed == rows);
-         ++plane.next) {
+    const uint32_t end = summed == rows ? rows : summed > row_radius ? summed - row_radius : 0;
+    while (plane.next < end) {
         const uint32_t i = plane.next;
+        // Rows whose window is full height, all at once.
+        uint32_t interior_end = std::min(end, rows > row_radius ? rows - row_radius : 0);
+        if (i > row_radius && i < interior_end) {
+            const uint32_t count = std::min(interior_end - i, band);
+            const uint16_t *entering[band], *leaving[band];
+            for (uint32_t k = 0; k < count; ++k) {
+                entering[k] = plane.ring[(i + k + row_radius) % b.ring_rows];
+                leaving[k] = plane.ring[(i + k - row_radius - 1) % b.ring_rows];
+            }
+            const uint32_t window_rows = 2 * row_radius + 1;
+            if (window_rows != reciprocals_rows)
+                reciprocals_for(window_rows, columns);
+            reciprocals_rows = window_rows;
+            means_of_rows(plane.target + size_t(i) * columns, columns, plane.window, entering,
+                          leaving, count, columns);
+            plane.next += count;
+            continue;
+        }
+        ++plane.next;
         const uint16_t *entering = no_sums, *leaving = no_sums;
         if (i == 0) {
             std::fill_n(plane.window, columns, 0.5f);
@@ -445,7 +566,7 @@ void filter_in_bands(const uint8_t *source, uint8_t *target, uint32_t rows, uint
 {
     const Bands b{rows, columns, row_radius, col_radius, std::min(rows, 2 * row_radius + 2 + band)};
     start_bands(b);
-    BandPlane plane{source, target, row_sums, window_sums[0]};
+    BandPlane plane{source, target, row_sums, window_sums[0], column_lanes[0]};
     for (uint32_t y0 = 0; y0 < rows; y0 += band)
         band_of_plane(b, plane, y0);
 }
@@ -652,15 +773,19 @@ bool split_and_smooth_in_bands(uint32_t radius, SmoothedRows rows_ready)
     const Bands b{rows, columns, row_radius, col_radius, ring_rows};
     start_bands(b);
     BandPlane planes[3] = {
-        {matrice_red_8bpp, matrice_red_filtrata_8bpp, row_sums, window_sums[0]},
-        {matrice_green_8bpp, matrice_green_filtrata_8bpp, row_sums + ring_rows, window_sums[1]},
-        {matrice_blue_8bpp, matrice_blue_filtrata_8bpp, row_sums + 2 * ring_rows, window_sums[2]}};
+        {nullptr, matrice_red_filtrata_8bpp, row_sums, window_sums[0], column_lanes[0]},
+        {nullptr, matrice_green_filtrata_8bpp, row_sums + ring_rows, window_sums[1],
+         column_lanes[1]},
+        {nullptr, matrice_blue_filtrata_8bpp, row_sums + 2 * ring_rows, window_sums[2],
+         column_lanes[2]}};
     for (uint32_t y0 = 0; y0 < rows; y0 += band) {
-        const size_t start = size_t(y0) * columns;
-        Estrazione_Matrici_Red_Green_Blue_8bpp(matrice_rgb_24bpp_originale + 3 * start,
-                                               matrice_red_8bpp + start, matrice_green_8bpp + start,
-                                               matrice_blue_8bpp + start, std::min(band, rows - y0),
-                                               columns);
+        const uint32_t count = std::min(band, rows - y0);
+        const uint8_t *rows_of_band[band];
+        for (uint32_t l = 0; l < band; ++l)
+            rows_of_band[l] =
+                l < count ? matrice_rgb_24bpp_originale + 3 * (size_t(y0 + l) * columns) : no_row;
+        band_to_colour_columns(rows_of_band, columns, col_radius + 1,
+                               y0 + 2 * band <= rows ? 3 * size_t(band) * columns : 0);
         const uint32_t first = planes[0].next;
         for (BandPlane &plane : planes)
             band_of_plane(b, plane, y0);
