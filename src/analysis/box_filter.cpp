@@ -2,9 +2,10 @@
 // those over the column window. Windows up to 15 columns go row by row, each output row one loop
 // over 16-bit column sums; wider ones take the band path (row sums of 16 rows at once, then
 // sliding column sums), dividing by a float reciprocal; the widest or tallest sums of doubling
-// runs, and very wide windows or planes a prefix of the column sums. The row-by-row smoothing,
-// and the band path band by band, also split the frame into its planes as they go, so that the
-// split and the three filters are one pass down the frame.
+// runs, and very wide windows or planes a prefix of the column sums. The row-by-row smoothing
+// splits the frame into its planes as it goes, and the band path transposes the frame's rows
+// straight into the planes' lanes, so that the split and the three filters are one pass down the
+// frame.
 #include "box_filter.h"
 
 #include "frame_buffer.h"
@@ -238,13 +239,12 @@ constexpr uint32_t min_band_width = 9, max_band_width = 257;
 // path a window is at most 128 rows tall, and past 127 rows the radius is at most 63.
 constexpr uint32_t max_ring_rows = 2 * 63 + 2 + band;
 
-typedef uint16_t Words __attribute__((vector_size(16)));
 typedef uint8_t Bytes __attribute__((vector_size(16)));
-// Twice as wide, worked on as two halves of the narrower kind: one lane per row of the band.
+// Row sums of the band's 16 rows, one lane each; shuffled as two halves of 8 lanes.
 typedef uint16_t Words2 __attribute__((vector_size(32)));
 typedef uint8_t Bytes2 __attribute__((vector_size(32)));
 
-// Interleaving with zero widens lanes to twice their width (the low byte first).
+// A mean is byte 0 of its 32-bit lane (means_of_rows), which takes the low byte first.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
 
 const uint8_t no_row[3 * max_vector_columns] = {}; // a row that neither enters nor leaves
@@ -262,14 +262,6 @@ uint32_t columns_in_window[max_vector_columns];
 float reciprocals_of_window[max_vector_columns]; // 1 / pixels of column j's window in this row
 uint32_t reciprocals_rows = 0;                   // the window height those are for, 0 for none yet
 
-inline Words low_half(Words a, Words b)
-{
-    return __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11);
-}
-inline Words high_half(Words a, Words b)
-{
-    return __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15);
-}
 inline Bytes low_half(Bytes a, Bytes b)
 {
     return __builtin_shufflevector(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
@@ -361,8 +353,8 @@ VECTOR_CLONES void band_to_colour_columns(const uint8_t *const (&rows_of_band)[b
 }
 
 // Row sums of the band, one lane per row: the column entering the window adds, the one leaving
-// subtracts (sums that wrap come back, as the true sum fits 16 bits). Every 8 columns, two 8 x 8
-// transpositions turn the lanes back into 16 rows of the ring, first ... first + 15.
+// subtracts (sums that wrap come back, as the true sum fits 16 bits). Every 16 columns, 8 x 8
+// transpositions of each half turn the lanes back into 16 rows of the ring.
 VECTOR_CLONES void row_sums_of_band(uint16_t *const (&to)[band], uint32_t columns, uint32_t width,
                                     const Bytes *column_lanes)
 {
