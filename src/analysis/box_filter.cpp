@@ -242,10 +242,6 @@ constexpr uint32_t max_ring_rows = 2 * 63 + 2 + band;
 typedef uint8_t Bytes __attribute__((vector_size(16)));
 // Row sums of the band's 16 rows, one lane each; shuffled as two halves of 8 lanes.
 typedef uint16_t Words2 __attribute__((vector_size(32)));
-typedef uint8_t Bytes2 __attribute__((vector_size(32)));
-
-// A mean is byte 0 of its 32-bit lane (means_of_rows), which takes the low byte first.
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
 
 const uint8_t no_row[3 * max_vector_columns] = {}; // a row that neither enters nor leaves
 const uint16_t no_sums[max_vector_columns] = {};   // the same among the row sums
@@ -420,50 +416,6 @@ VECTOR_CLONES void means_of_row(uint8_t *__restrict out, float *__restrict windo
     }
 }
 
-typedef float Floats __attribute__((vector_size(32)));
-typedef int32_t Ints __attribute__((vector_size(32)));
-// Eight floats in place in an array of them.
-typedef float FloatsAt __attribute__((vector_size(32), aligned(4), may_alias));
-
-// Rows of means whose windows are all full height, block of 32 columns by block: the block's
-// window sums stay in registers all the way down, the same float steps as means_of_row.
-VECTOR_CLONES void means_of_rows(uint8_t *out, size_t stride, float *__restrict window,
-                                 const uint16_t *const *entering, const uint16_t *const *leaving,
-                                 uint32_t count, uint32_t columns)
-{
-    uint32_t j0 = 0;
-    for (; j0 + 32 <= columns; j0 += 32) {
-        Floats sums[4], reciprocal[4];
-        for (uint32_t q = 0; q < 4; ++q) {
-            sums[q] = *reinterpret_cast<const FloatsAt *>(window + j0 + 8 * q);
-            reciprocal[q] = *reinterpret_cast<const FloatsAt *>(reciprocals_of_window + j0 + 8 * q);
-        }
-        for (uint32_t k = 0; k < count; ++k) {
-            Bytes2 means[4];
-            for (uint32_t q = 0; q < 4; ++q) {
-                const uint16_t *e = entering[k] + j0 + 8 * q, *l = leaving[k] + j0 + 8 * q;
-                const Ints in = {e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7]};
-                const Ints off = {l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]};
-                sums[q] += __builtin_convertvector(in - off, Floats);
-                means[q] = (Bytes2) __builtin_convertvector(sums[q] * reciprocal[q], Ints);
-            }
-            const Bytes low = __builtin_shufflevector(means[0], means[1], 0, 4, 8, 12, 16, 20, 24,
-                                                      28, 32, 36, 40, 44, 48, 52, 56, 60);
-            const Bytes high = __builtin_shufflevector(means[2], means[3], 0, 4, 8, 12, 16, 20, 24,
-                                                       28, 32, 36, 40, 44, 48, 52, 56, 60);
-            std::memcpy(out + k * stride + j0, &low, sizeof low);
-            std::memcpy(out + k * stride + j0 + 16, &high, sizeof high);
-        }
-        for (uint32_t q = 0; q < 4; ++q)
-            *reinterpret_cast<FloatsAt *>(window + j0 + 8 * q) = sums[q];
-    }
-    for (; j0 < columns; ++j0)
-        for (uint32_t k = 0; k < count; ++k) {
-            window[j0] += float(int32_t(entering[k][j0]) - int32_t(leaving[k][j0]));
-            out[k * stride + j0] = uint8_t(int32_t(window[j0] * reciprocals_of_window[j0]));
-        }
-}
-
 // The band path's windows, and one plane's way through it: its ring of row sums, its window's
 // column sums and the next output row.
 struct Bands {
@@ -511,28 +463,9 @@ void band_of_plane(const Bands &b, BandPlane &plane, uint32_t y0)
 
     // Fill, grow, slide, shrink.
     const uint32_t summed = y0 + count;
-    const uint32_t end = summed == rows ? rows : summed > row_radius ? summed - row_radius : 0;
-    while (plane.next < end) {
+    for (; plane.next < rows && (plane.next + row_radius < summed || summed == rows);
+         ++plane.next) {
         const uint32_t i = plane.next;
-        // Rows whose window is full height, all at once.
-        uint32_t interior_end = std::min(end, rows > row_radius ? rows - row_radius : 0);
-        if (i > row_radius && i < interior_end) {
-            const uint32_t count = std::min(interior_end - i, band);
-            const uint16_t *entering[band], *leaving[band];
-            for (uint32_t k = 0; k < count; ++k) {
-                entering[k] = plane.ring[(i + k + row_radius) % b.ring_rows];
-                leaving[k] = plane.ring[(i + k - row_radius - 1) % b.ring_rows];
-            }
-            const uint32_t window_rows = 2 * row_radius + 1;
-            if (window_rows != reciprocals_rows)
-                reciprocals_for(window_rows, columns);
-            reciprocals_rows = window_rows;
-            means_of_rows(plane.target + size_t(i) * columns, columns, plane.window, entering,
-                          leaving, count, columns);
-            plane.next += count;
-            continue;
-        }
-        ++plane.next;
         const uint16_t *entering = no_sums, *leaving = no_sums;
         if (i == 0) {
             std::fill_n(plane.window, columns, 0.5f);
