@@ -323,6 +323,19 @@ VECTOR_CLONES void band_to_columns(const uint8_t *const (&rows_of_band)[band], u
             lanes[j0][l] = rows_of_band[l][j0];
 }
 
+// Bytes first ... first + 15 of pixels j0 ... j0 + 15 of the band's frame rows into the planes'
+// lanes: byte s is colour s mod 3 of pixel j0 + s / 3.
+template <uint32_t first>
+inline void colour_block(const uint8_t *const (&rows_of_band)[band], uint32_t j0, uint32_t pad)
+{
+    Bytes x[16];
+    for (uint32_t k = 0; k < 16; ++k)
+        std::memcpy(&x[k], rows_of_band[k] + 3 * j0 + first, sizeof x[k]);
+    transpose(x);
+    for (uint32_t c = 0; c < 16; ++c)
+        column_lanes[(first + c) % 3][pad + j0 + (first + c) / 3] = x[c];
+}
+
 // The same from the band's 16 frame rows straight into the three planes' lanes: transposing 16
 // bytes of colour samples gives 16 lanes of samples in turn red, green, blue, so the transposition
 // splits the planes too.
@@ -330,18 +343,14 @@ VECTOR_CLONES void band_to_colour_columns(const uint8_t *const (&rows_of_band)[b
                                           uint32_t columns, uint32_t pad, size_t ahead)
 {
     uint32_t j0 = 0;
-    for (; j0 + 16 <= columns; j0 += 16)
-        for (uint32_t b0 = 0; b0 < 48; b0 += 16) { // bytes of pixels j0 ... j0 + 15
-            if (ahead != 0)
-                for (uint32_t k = 0; k < 16; ++k)
-                    __builtin_prefetch(rows_of_band[k] + 3 * j0 + b0 + ahead);
-            Bytes x[16];
+    for (; j0 + 16 <= columns; j0 += 16) { // bytes 0 ... 47 of pixels j0 ... j0 + 15
+        if (ahead != 0)
             for (uint32_t k = 0; k < 16; ++k)
-                std::memcpy(&x[k], rows_of_band[k] + 3 * j0 + b0, sizeof x[k]);
-            transpose(x);
-            for (uint32_t c = 0; c < 16; ++c)
-                column_lanes[(b0 + c) % 3][pad + j0 + (b0 + c) / 3] = x[c];
-        }
+                __builtin_prefetch(rows_of_band[k] + 3 * j0 + ahead);
+        colour_block<0>(rows_of_band, j0, pad);
+        colour_block<16>(rows_of_band, j0, pad);
+        colour_block<32>(rows_of_band, j0, pad);
+    }
     for (; j0 < columns; ++j0)
         for (uint32_t k = 0; k < 3; ++k)
             for (uint32_t l = 0; l < band; ++l)
