@@ -425,6 +425,23 @@ VECTOR_CLONES void means_of_row(uint8_t *__restrict out, float *__restrict windo
     }
 }
 
+// Two rows of means at once, the second's window that of the first moved down a row and as tall:
+// the window sums are read and written once for both.
+VECTOR_CLONES void means_of_two_rows(uint8_t *__restrict out, uint8_t *__restrict next_out,
+                                     float *__restrict window, const uint16_t *__restrict entering,
+                                     const uint16_t *__restrict leaving,
+                                     const uint16_t *__restrict next_entering,
+                                     const uint16_t *__restrict next_leaving, uint32_t columns)
+{
+    for (uint32_t j = 0; j < columns; ++j) {
+        const float first = window[j] + float(int32_t(entering[j]) - int32_t(leaving[j]));
+        const float second = first + float(int32_t(next_entering[j]) - int32_t(next_leaving[j]));
+        out[j] = uint8_t(int32_t(first * reciprocals_of_window[j]));
+        next_out[j] = uint8_t(int32_t(second * reciprocals_of_window[j]));
+        window[j] = second;
+    }
+}
+
 // The band path's windows, and one plane's way through it: its ring of row sums, its window's
 // column sums and the next output row.
 struct Bands {
@@ -475,6 +492,19 @@ void band_of_plane(const Bands &b, BandPlane &plane, uint32_t y0)
     for (; plane.next < rows && (plane.next + row_radius < summed || summed == rows);
          ++plane.next) {
         const uint32_t i = plane.next;
+        // Two rows whose windows are full height, where the second is due too.
+        const bool next_due = i + 1 < rows && (i + 1 + row_radius < summed || summed == rows);
+        if (i > row_radius && i + 1 + row_radius < rows && next_due &&
+            reciprocals_rows == 2 * row_radius + 1) {
+            means_of_two_rows(plane.target + size_t(i) * columns,
+                              plane.target + size_t(i + 1) * columns, plane.window,
+                              plane.ring[(i + row_radius) % b.ring_rows],
+                              plane.ring[(i - row_radius - 1) % b.ring_rows],
+                              plane.ring[(i + 1 + row_radius) % b.ring_rows],
+                              plane.ring[(i - row_radius) % b.ring_rows], columns);
+            ++plane.next;
+            continue;
+        }
         const uint16_t *entering = no_sums, *leaving = no_sums;
         if (i == 0) {
             std::fill_n(plane.window, columns, 0.5f);
