@@ -164,6 +164,33 @@ void BM_Analysis_FilterDoubling(benchmark::State &state)
     }
 }
 
+// The band path for wide windows as it was before the 16-bit sums of quotients and remainders:
+// the three planes, and the one pass with the split.
+void BM_Analysis_FilterBandsPrevious(benchmark::State &state)
+{
+    prepare(uint32_t(state.range(0)), uint32_t(state.range(1)));
+    const auto radius = uint32_t(state.range(2));
+    for (auto _ : state) {
+        previous_band_box_filter(matrice_red_8bpp, matrice_red_filtrata_8bpp, altezza, larghezza,
+                                 radius);
+        previous_band_box_filter(matrice_green_8bpp, matrice_green_filtrata_8bpp, altezza,
+                                 larghezza, radius);
+        previous_band_box_filter(matrice_blue_8bpp, matrice_blue_filtrata_8bpp, altezza, larghezza,
+                                 radius);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_Analysis_SplitAndSmoothBandsPrevious(benchmark::State &state)
+{
+    prepare(uint32_t(state.range(0)), uint32_t(state.range(1)));
+    const auto radius = uint32_t(state.range(2));
+    for (auto _ : state) {
+        previous_band_split_and_smooth(radius);
+        benchmark::ClobberMemory();
+    }
+}
+
 // The split and the three filters of one frame, one after the other as before ...
 void BM_Analysis_SplitThenFilter(benchmark::State &state)
 {
@@ -392,8 +419,12 @@ BENCHMARK(BM_Memcpy_Floor)->Apply([](auto *b) { at_frame_sizes(b); });
 BENCHMARK(BM_Analysis_Filter)->Apply([](auto *b) { at_frame_sizes(b, "r", {2, 15}); });
 BENCHMARK(BM_Analysis_FilterPrevious)->Apply([](auto *b) { at_frame_sizes(b, "r", {2, 15}); });
 BENCHMARK(BM_Analysis_FilterDoubling)->Apply([](auto *b) { at_frame_sizes(b, "r", {2, 15}); });
+BENCHMARK(BM_Analysis_FilterBandsPrevious)->Apply([](auto *b) { at_frame_sizes(b, "r", {15}); });
 BENCHMARK(BM_Analysis_SplitThenFilter)->Apply([](auto *b) { at_frame_sizes(b, "r", {2, 15}); });
 BENCHMARK(BM_Analysis_SplitAndSmooth)->Apply([](auto *b) { at_frame_sizes(b, "r", {2, 15}); });
+BENCHMARK(BM_Analysis_SplitAndSmoothBandsPrevious)->Apply([](auto *b) {
+    at_frame_sizes(b, "r", {15});
+});
 #ifdef ORVEX_WITH_OPENCV
 BENCHMARK(BM_OpenCV_Blur)->Apply([](auto *b) { at_frame_sizes(b, "r", {2, 15}); });
 #endif

@@ -490,6 +490,288 @@ void previous_classify(const uint8_t *matrice_red_dello_sfondo,
                                      matrice_green_filtrata[p], matrice_blue_filtrata[p], t, v, m);
 }
 
+// The band path of the box filter (row sums of 16 rows at once in lanes, then sliding column sums
+// in float) and its one pass with the split, as they were before the 16-bit column sums of
+// quotients and remainders.
+namespace previous_bands {
+
+constexpr uint32_t max_vector_columns = 4096;
+constexpr uint32_t max_float_area = 16384;
+
+// The band path, for any window width: row sums first, 16 rows at once with one vector lane per
+// row, so that the window slides along the rows with one add and one subtract per pixel; then
+// column sums of those, one output row at a time with one lane per column.
+constexpr uint32_t band = 16;
+// Row sums must fit 16 bits: at most 257 x 255. Narrower windows go row by row.
+constexpr uint32_t min_band_width = 9, max_band_width = 257;
+// Row sums still needed: the window's rows, the one leaving it and a band ahead. In the vector
+// path a window is at most 128 rows tall, and past 127 rows the radius is at most 63.
+constexpr uint32_t max_ring_rows = 2 * 63 + 2 + band;
+
+typedef uint16_t Words __attribute__((vector_size(16)));
+typedef uint8_t Bytes __attribute__((vector_size(16)));
+
+// Interleaving with zero widens lanes to twice their width (the low byte first).
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+
+const uint8_t no_row[max_vector_columns] = {};   // a row that neither enters nor leaves
+const uint16_t no_sums[max_vector_columns] = {}; // the same among the row sums
+// Column j of the band's 16 rows at (j + col_radius + 1), zeros on either side: a clipped
+// window sums the same way as a full one, the cut-off part adding nothing.
+Bytes column_lanes[2 * max_vector_columns];
+// Row y's sums at y mod ring rows. Rows are not a multiple of 4 KB apart, so that writing one
+// column of 16 rows does not keep evicting itself from the cache.
+uint16_t row_sums[max_ring_rows][max_vector_columns + 32];
+uint16_t spare_row[max_vector_columns]; // where the sums of rows past the plane go
+// Per plane smoothed at once, column j's sum over the current window, plus 1/2.
+float window_sums[3][max_vector_columns];
+uint32_t columns_in_window[max_vector_columns];
+float reciprocals_of_window[max_vector_columns]; // 1 / pixels of column j's window in this row
+uint32_t reciprocals_rows = 0;                   // the window height those are for, 0 for none yet
+
+inline Words low_half(Words a, Words b)
+{
+    return __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11);
+}
+inline Words high_half(Words a, Words b)
+{
+    return __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15);
+}
+inline Bytes low_half(Bytes a, Bytes b)
+{
+    return __builtin_shufflevector(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+}
+inline Bytes high_half(Bytes a, Bytes b)
+{
+    return __builtin_shufflevector(a, b, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15,
+                                   31);
+}
+
+// Square transposition of n vectors of n lanes: each round interleaves vector k with vector
+// k + n/2; after log2 n rounds lane l of vector k holds what lane k of vector l held.
+template <typename V, int n> inline void transpose(V (&x)[n])
+{
+    for (int round = 1; round < n; round *= 2) {
+        V y[n];
+        for (int k = 0; k < n / 2; ++k) {
+            y[2 * k] = low_half(x[k], x[k + n / 2]);
+            y[2 * k + 1] = high_half(x[k], x[k + n / 2]);
+        }
+        for (int k = 0; k < n; ++k)
+            x[k] = y[k];
+    }
+}
+
+// The band's 16 source rows (a row past the plane reads as zeros) into column_lanes, 16 x 16
+// bytes at a time.
+VECTOR_CLONES void band_to_columns(const uint8_t *const (&rows_of_band)[band], uint32_t columns,
+                                   uint32_t pad)
+{
+    uint32_t j0 = 0;
+    for (; j0 + 16 <= columns; j0 += 16) {
+        Bytes x[16];
+        for (uint32_t k = 0; k < 16; ++k)
+            std::memcpy(&x[k], rows_of_band[k] + j0, sizeof x[k]);
+        transpose(x);
+        for (uint32_t c = 0; c < 16; ++c)
+            column_lanes[pad + j0 + c] = x[c];
+    }
+    for (; j0 < columns; ++j0)
+        for (uint32_t l = 0; l < band; ++l)
+            column_lanes[pad + j0][l] = rows_of_band[l][j0];
+}
+
+// Row sums of the band, one lane per row: the column entering the window adds, the one leaving
+// subtracts (sums that wrap come back, as the true sum fits 16 bits). Every 8 columns, two 8 x 8
+// transpositions turn the lanes back into 16 rows of the ring, first ... first + 15.
+VECTOR_CLONES void row_sums_of_band(uint16_t *const (&to)[band], uint32_t columns, uint32_t width)
+{
+    const Bytes zero = {};
+    Words low = {}, high = {}; // the window of column -1: padded columns 0 ... 2r
+    for (uint32_t k = 0; k < width; ++k) {
+        low += Words(low_half(column_lanes[k], zero));
+        high += Words(high_half(column_lanes[k], zero));
+    }
+    uint32_t j0 = 0;
+    for (; j0 + 8 <= columns; j0 += 8) {
+        Words lows[8], highs[8];
+        for (uint32_t c = 0; c < 8; ++c) {
+            const Bytes in = column_lanes[j0 + c + width], out = column_lanes[j0 + c];
+            low += Words(low_half(in, zero)) - Words(low_half(out, zero));
+            high += Words(high_half(in, zero)) - Words(high_half(out, zero));
+            lows[c] = low;
+            highs[c] = high;
+        }
+        transpose(lows);
+        transpose(highs);
+        for (uint32_t l = 0; l < 8; ++l) {
+            std::memcpy(to[l] + j0, &lows[l], sizeof lows[l]);
+            std::memcpy(to[8 + l] + j0, &highs[l], sizeof highs[l]);
+        }
+    }
+    for (; j0 < columns; ++j0) {
+        const Bytes in = column_lanes[j0 + width], out = column_lanes[j0];
+        low += Words(low_half(in, zero)) - Words(low_half(out, zero));
+        high += Words(high_half(in, zero)) - Words(high_half(out, zero));
+        for (uint32_t l = 0; l < 8; ++l) {
+            to[l][j0] = low[l];
+            to[8 + l][j0] = high[l];
+        }
+    }
+}
+
+VECTOR_CLONES void add_row_sums(float *__restrict window, const uint16_t *__restrict sums,
+                                uint32_t columns)
+{
+    for (uint32_t j = 0; j < columns; ++j)
+        window[j] += float(sums[j]);
+}
+
+VECTOR_CLONES void reciprocals_for(uint32_t window_rows, uint32_t columns)
+{
+    for (uint32_t j = 0; j < columns; ++j)
+        reciprocals_of_window[j] = 1.0f / float(window_rows * columns_in_window[j]);
+}
+
+// One output row: the row of sums entering the window adds, the one leaving subtracts, and the
+// mean is a float product (see max_float_area); as halves of whole numbers below 2^23 the column
+// sums and every step between them are exact floats.
+VECTOR_CLONES void means_of_row(uint8_t *__restrict out, float *__restrict window,
+                                const uint16_t *__restrict entering,
+                                const uint16_t *__restrict leaving, uint32_t columns)
+{
+    for (uint32_t j = 0; j < columns; ++j) {
+        window[j] += float(int32_t(entering[j]) - int32_t(leaving[j]));
+        out[j] = uint8_t(int32_t(window[j] * reciprocals_of_window[j]));
+    }
+}
+
+// The band path's windows, and one plane's way through it: its ring of row sums, its window's
+// column sums and the next output row.
+struct Bands {
+    uint32_t rows, columns, row_radius, col_radius, ring_rows;
+};
+struct BandPlane {
+    const uint8_t *source;
+    uint8_t *target;
+    uint16_t (*ring)[max_vector_columns + 32];
+    float *window;
+    uint32_t next = 0;
+};
+
+void start_bands(const Bands &b)
+{
+    const uint32_t pad = b.col_radius + 1;
+    std::fill_n(column_lanes, pad, Bytes{});
+    std::fill_n(column_lanes + pad + b.columns, b.col_radius, Bytes{});
+    for (uint32_t j = 0; j < b.columns; ++j)
+        columns_in_window[j] = std::min(j + b.col_radius, b.columns - 1) -
+                               (j > b.col_radius ? j - b.col_radius : 0) + 1;
+    reciprocals_rows = 0;
+}
+
+// The band of rows y0 ... y0 + 15 of one plane into its ring of row sums, then every output row
+// whose window's rows are all summed.
+void band_of_plane(const Bands &b, BandPlane &plane, uint32_t y0)
+{
+    const uint32_t rows = b.rows, columns = b.columns, row_radius = b.row_radius;
+    const uint32_t count = std::min(band, rows - y0);
+    const uint8_t *rows_of_band[band];
+    for (uint32_t l = 0; l < band; ++l)
+        rows_of_band[l] = l < count ? plane.source + size_t(y0 + l) * columns : no_row;
+    uint16_t *to[band];
+    for (uint32_t l = 0; l < band; ++l)
+        to[l] = l < count ? plane.ring[(y0 + l) % b.ring_rows] : spare_row;
+    band_to_columns(rows_of_band, columns, b.col_radius + 1);
+    row_sums_of_band(to, columns, 2 * b.col_radius + 1);
+
+    // Fill, grow, slide, shrink.
+    const uint32_t summed = y0 + count;
+    for (; plane.next < rows && (plane.next + row_radius < summed || summed == rows);
+         ++plane.next) {
+        const uint32_t i = plane.next;
+        const uint16_t *entering = no_sums, *leaving = no_sums;
+        if (i == 0) {
+            std::fill_n(plane.window, columns, 0.5f);
+            for (uint32_t y = 0; y <= row_radius && y < rows; ++y)
+                add_row_sums(plane.window, plane.ring[y % b.ring_rows], columns);
+        } else {
+            if (i + row_radius < rows)
+                entering = plane.ring[(i + row_radius) % b.ring_rows];
+            if (i > row_radius)
+                leaving = plane.ring[(i - row_radius - 1) % b.ring_rows];
+        }
+        const uint32_t top = i > row_radius ? i - row_radius : 0;
+        const uint32_t window_rows = std::min(i + row_radius, rows - 1) - top + 1;
+        if (window_rows != reciprocals_rows)
+            reciprocals_for(window_rows, columns);
+        reciprocals_rows = window_rows;
+        means_of_row(plane.target + size_t(i) * columns, plane.window, entering, leaving, columns);
+    }
+}
+
+void filter_in_bands(const uint8_t *source, uint8_t *target, uint32_t rows, uint32_t columns,
+                     uint32_t row_radius, uint32_t col_radius)
+{
+    const Bands b{rows, columns, row_radius, col_radius, std::min(rows, 2 * row_radius + 2 + band)};
+    start_bands(b);
+    BandPlane plane{source, target, row_sums, window_sums[0]};
+    for (uint32_t y0 = 0; y0 < rows; y0 += band)
+        band_of_plane(b, plane, y0);
+}
+
+bool split_and_smooth_in_bands(uint32_t radius, std::nullptr_t)
+{
+    const uint32_t rows = altezza, columns = larghezza;
+    const uint32_t row_radius = std::min(radius, rows), col_radius = std::min(radius, columns);
+    const uint32_t widest = std::min(2 * col_radius + 1, columns);
+    const uint32_t tallest = std::min(2 * row_radius + 1, rows);
+    const uint32_t ring_rows = std::min(rows, 2 * row_radius + 2 + band);
+    if (columns > max_vector_columns || 2 * col_radius + 1 > columns ||
+        uint64_t(widest) * tallest > max_float_area || widest < min_band_width ||
+        widest > max_band_width || 3 * ring_rows > max_ring_rows)
+        return false;
+    const Bands b{rows, columns, row_radius, col_radius, ring_rows};
+    start_bands(b);
+    BandPlane planes[3] = {
+        {matrice_red_8bpp, matrice_red_filtrata_8bpp, row_sums, window_sums[0]},
+        {matrice_green_8bpp, matrice_green_filtrata_8bpp, row_sums + ring_rows, window_sums[1]},
+        {matrice_blue_8bpp, matrice_blue_filtrata_8bpp, row_sums + 2 * ring_rows, window_sums[2]}};
+    for (uint32_t y0 = 0; y0 < rows; y0 += band) {
+        const size_t start = size_t(y0) * columns;
+        Estrazione_Matrici_Red_Green_Blue_8bpp(matrice_rgb_24bpp_originale + 3 * start,
+                                               matrice_red_8bpp + start, matrice_green_8bpp + start,
+                                               matrice_blue_8bpp + start, std::min(band, rows - y0),
+                                               columns);
+        for (BandPlane &plane : planes)
+            band_of_plane(b, plane, y0);
+    }
+    return true;
+}
+
+} // namespace previous_bands
+
+bool previous_band_box_filter(const uint8_t *source, uint8_t *target, uint32_t rows,
+                              uint32_t columns, uint32_t radius)
+{
+    namespace pb = previous_bands;
+    const uint32_t row_radius = std::min(radius, rows), col_radius = std::min(radius, columns);
+    const uint32_t widest = std::min(2 * col_radius + 1, columns);
+    const uint32_t tallest = std::min(2 * row_radius + 1, rows);
+    if (radius == 0 || columns > pb::max_vector_columns || 2 * col_radius + 1 > columns ||
+        uint64_t(widest) * tallest > pb::max_float_area || widest < pb::min_band_width ||
+        widest > pb::max_band_width ||
+        std::min(rows, 2 * row_radius + 2 + pb::band) > pb::max_ring_rows)
+        return false;
+    pb::filter_in_bands(source, target, rows, columns, row_radius, col_radius);
+    return true;
+}
+
+bool previous_band_split_and_smooth(uint32_t radius)
+{
+    return previous_bands::split_and_smooth_in_bands(radius, nullptr);
+}
+
 bool previous_replace_file(const char *path, const void *data, size_t size)
 {
     char temporary[4096];

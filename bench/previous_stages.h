@@ -1,7 +1,8 @@
 // The plane split, the marking, the box filter and the classification as they were before their
 // vector versions, the box filter's vector path for narrow windows as it was before the row-by-row
-// smoothing (sums of doubling runs), the classification with the adaptation in 64-pixel chunks
-// as it was before the quiet blocks, and the latest image's file put in place by renaming over
+// smoothing (sums of doubling runs), its band path for wide windows as it was before the 16-bit
+// sums of quotients and remainders, the classification with the adaptation in 64-pixel chunks as
+// it was before the quiet blocks, and the latest image's file put in place by renaming over
 // the old one.
 #pragma once
 
@@ -16,6 +17,11 @@ void previous_box_filter(const uint8_t *matrice_da_filtrare, uint8_t *matrice_fi
                          uint32_t raggio_della_filtrazione);
 void previous_doubling_box_filter(const uint8_t *source, uint8_t *target, uint32_t rows,
                                   uint32_t columns, uint32_t radius);
+// The band path for windows from 17 pixels wide, and its one pass with the split into planes;
+// false where the path did not apply.
+bool previous_band_box_filter(const uint8_t *source, uint8_t *target, uint32_t rows,
+                              uint32_t columns, uint32_t radius);
+bool previous_band_split_and_smooth(uint32_t radius);
 void previous_classify(const uint8_t *red_background, const uint8_t *green_background,
                        const uint8_t *blue_background, const uint8_t *red, const uint8_t *green,
                        const uint8_t *blue, const uint8_t *sensibili, uint8_t *intrusi,

@@ -2,9 +2,10 @@
 // those over the column window. Windows up to 15 columns go row by row, each output row one loop
 // over 16-bit column sums; wider ones take the band path (row sums of 16 rows at once, then
 // sliding column sums), dividing by a float reciprocal; the widest or tallest sums of doubling
-// runs, and very wide windows or planes a prefix of the column sums. The row-by-row smoothing,
-// and the band path band by band, also split the frame into its planes as they go, so that the
-// split and the three filters are one pass down the frame.
+// runs, and very wide windows or planes a prefix of the column sums. The row-by-row smoothing
+// splits the frame into its planes as it goes, and the band path transposes the frame's rows
+// straight into the planes' lanes, so that the split and the three filters are one pass down the
+// frame.
 #include "box_filter.h"
 
 #include "frame_buffer.h"
@@ -238,17 +239,15 @@ constexpr uint32_t min_band_width = 9, max_band_width = 257;
 // path a window is at most 128 rows tall, and past 127 rows the radius is at most 63.
 constexpr uint32_t max_ring_rows = 2 * 63 + 2 + band;
 
-typedef uint16_t Words __attribute__((vector_size(16)));
 typedef uint8_t Bytes __attribute__((vector_size(16)));
+// Row sums of the band's 16 rows, one lane each; shuffled as two halves of 8 lanes.
+typedef uint16_t Words2 __attribute__((vector_size(32)));
 
-// Interleaving with zero widens lanes to twice their width (the low byte first).
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
-
-const uint8_t no_row[max_vector_columns] = {};   // a row that neither enters nor leaves
-const uint16_t no_sums[max_vector_columns] = {}; // the same among the row sums
-// Column j of the band's 16 rows at (j + col_radius + 1), zeros on either side: a clipped
-// window sums the same way as a full one, the cut-off part adding nothing.
-Bytes column_lanes[2 * max_vector_columns];
+const uint8_t no_row[3 * max_vector_columns] = {}; // a row that neither enters nor leaves
+const uint16_t no_sums[max_vector_columns] = {};   // the same among the row sums
+// Per plane, column j of the band's 16 rows at (j + col_radius + 1), zeros on either side: a
+// clipped window sums the same way as a full one, the cut-off part adding nothing.
+Bytes column_lanes[3][2 * max_vector_columns];
 // Row y's sums at y mod ring rows. Rows are not a multiple of 4 KB apart, so that writing one
 // column of 16 rows does not keep evicting itself from the cache.
 uint16_t row_sums[max_ring_rows][max_vector_columns + 32];
@@ -259,14 +258,6 @@ uint32_t columns_in_window[max_vector_columns];
 float reciprocals_of_window[max_vector_columns]; // 1 / pixels of column j's window in this row
 uint32_t reciprocals_rows = 0;                   // the window height those are for, 0 for none yet
 
-inline Words low_half(Words a, Words b)
-{
-    return __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11);
-}
-inline Words high_half(Words a, Words b)
-{
-    return __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15);
-}
 inline Bytes low_half(Bytes a, Bytes b)
 {
     return __builtin_shufflevector(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
@@ -277,8 +268,16 @@ inline Bytes high_half(Bytes a, Bytes b)
                                    31);
 }
 
+// The same interleaving within each half of the wider kind, into lo and hi. (Taken and given by
+// reference: passing these by value would depend on the instruction set.)
+inline void interleave(Words2 &lo, Words2 &hi, const Words2 &a, const Words2 &b)
+{
+    lo = __builtin_shufflevector(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 8, 24, 9, 25, 10, 26, 11, 27);
+    hi = __builtin_shufflevector(a, b, 4, 20, 5, 21, 6, 22, 7, 23, 12, 28, 13, 29, 14, 30, 15, 31);
+}
 // Square transposition of n vectors of n lanes: each round interleaves vector k with vector
-// k + n/2; after log2 n rounds lane l of vector k holds what lane k of vector l held.
+// k + n/2; after log2 n rounds lane l of vector k holds what lane k of vector l held. On the wider
+// kind, transpose_halves does the same in each half on its own.
 template <typename V, int n> inline void transpose(V (&x)[n])
 {
     for (int round = 1; round < n; round *= 2) {
@@ -291,63 +290,113 @@ template <typename V, int n> inline void transpose(V (&x)[n])
             x[k] = y[k];
     }
 }
+template <typename V, int n> inline void transpose_halves(V (&x)[n])
+{
+    for (int round = 1; round < n; round *= 2) {
+        V y[n];
+        for (int k = 0; k < n / 2; ++k)
+            interleave(y[2 * k], y[2 * k + 1], x[k], x[k + n / 2]);
+        for (int k = 0; k < n; ++k)
+            x[k] = y[k];
+    }
+}
 
-// The band's 16 source rows (a row past the plane reads as zeros) into column_lanes, 16 x 16
-// bytes at a time.
+// The band's 16 source rows (a row past the plane reads as zeros) into lanes, 16 x 16 bytes at
+// a time; the same rows ahead bytes further on are fetched meanwhile, unless ahead is 0.
 VECTOR_CLONES void band_to_columns(const uint8_t *const (&rows_of_band)[band], uint32_t columns,
-                                   uint32_t pad)
+                                   Bytes *lanes, size_t ahead)
 {
     uint32_t j0 = 0;
     for (; j0 + 16 <= columns; j0 += 16) {
+        if (ahead != 0 && j0 % 64 == 0)
+            for (uint32_t k = 0; k < 16; ++k)
+                __builtin_prefetch(rows_of_band[k] + j0 + ahead);
         Bytes x[16];
         for (uint32_t k = 0; k < 16; ++k)
             std::memcpy(&x[k], rows_of_band[k] + j0, sizeof x[k]);
         transpose(x);
         for (uint32_t c = 0; c < 16; ++c)
-            column_lanes[pad + j0 + c] = x[c];
+            lanes[j0 + c] = x[c];
     }
     for (; j0 < columns; ++j0)
         for (uint32_t l = 0; l < band; ++l)
-            column_lanes[pad + j0][l] = rows_of_band[l][j0];
+            lanes[j0][l] = rows_of_band[l][j0];
+}
+
+// Bytes first ... first + 15 of pixels j0 ... j0 + 15 of the band's frame rows into the planes'
+// lanes: byte s is colour s mod 3 of pixel j0 + s / 3.
+template <uint32_t first>
+inline void colour_block(const uint8_t *const (&rows_of_band)[band], uint32_t j0, uint32_t pad)
+{
+    Bytes x[16];
+    for (uint32_t k = 0; k < 16; ++k)
+        std::memcpy(&x[k], rows_of_band[k] + 3 * j0 + first, sizeof x[k]);
+    transpose(x);
+    for (uint32_t c = 0; c < 16; ++c)
+        column_lanes[(first + c) % 3][pad + j0 + (first + c) / 3] = x[c];
+}
+
+// The same from the band's 16 frame rows straight into the three planes' lanes: transposing 16
+// bytes of colour samples gives 16 lanes of samples in turn red, green, blue, so the transposition
+// splits the planes too.
+VECTOR_CLONES void band_to_colour_columns(const uint8_t *const (&rows_of_band)[band],
+                                          uint32_t columns, uint32_t pad, size_t ahead)
+{
+    uint32_t j0 = 0;
+    for (; j0 + 16 <= columns; j0 += 16) { // bytes 0 ... 47 of pixels j0 ... j0 + 15
+        if (ahead != 0)
+            for (uint32_t k = 0; k < 16; ++k)
+                __builtin_prefetch(rows_of_band[k] + 3 * j0 + ahead);
+        colour_block<0>(rows_of_band, j0, pad);
+        colour_block<16>(rows_of_band, j0, pad);
+        colour_block<32>(rows_of_band, j0, pad);
+    }
+    for (; j0 < columns; ++j0)
+        for (uint32_t k = 0; k < 3; ++k)
+            for (uint32_t l = 0; l < band; ++l)
+                column_lanes[k][pad + j0][l] = rows_of_band[l][3 * j0 + k];
 }
 
 // Row sums of the band, one lane per row: the column entering the window adds, the one leaving
-// subtracts (sums that wrap come back, as the true sum fits 16 bits). Every 8 columns, two 8 x 8
-// transpositions turn the lanes back into 16 rows of the ring, first ... first + 15.
-VECTOR_CLONES void row_sums_of_band(uint16_t *const (&to)[band], uint32_t columns, uint32_t width)
+// subtracts (sums that wrap come back, as the true sum fits 16 bits). Every 16 columns, 8 x 8
+// transpositions of each half turn the lanes back into 16 rows of the ring.
+VECTOR_CLONES void row_sums_of_band(uint16_t *const (&to)[band], uint32_t columns, uint32_t width,
+                                    const Bytes *column_lanes)
 {
-    const Bytes zero = {};
-    Words low = {}, high = {}; // the window of column -1: padded columns 0 ... 2r
-    for (uint32_t k = 0; k < width; ++k) {
-        low += Words(low_half(column_lanes[k], zero));
-        high += Words(high_half(column_lanes[k], zero));
-    }
+    // (Written lane by lane, which the compiler turns into one widening load.)
+#define lanes(j)                                                                                   \
+    Words2{column_lanes[j][0],  column_lanes[j][1],  column_lanes[j][2],  column_lanes[j][3],      \
+           column_lanes[j][4],  column_lanes[j][5],  column_lanes[j][6],  column_lanes[j][7],      \
+           column_lanes[j][8],  column_lanes[j][9],  column_lanes[j][10], column_lanes[j][11],     \
+           column_lanes[j][12], column_lanes[j][13], column_lanes[j][14], column_lanes[j][15]}
+    Words2 sum = {}; // the window of column -1: padded columns 0 ... 2r
+    for (uint32_t k = 0; k < width; ++k)
+        sum += lanes(k);
     uint32_t j0 = 0;
-    for (; j0 + 8 <= columns; j0 += 8) {
-        Words lows[8], highs[8];
-        for (uint32_t c = 0; c < 8; ++c) {
-            const Bytes in = column_lanes[j0 + c + width], out = column_lanes[j0 + c];
-            low += Words(low_half(in, zero)) - Words(low_half(out, zero));
-            high += Words(high_half(in, zero)) - Words(high_half(out, zero));
-            lows[c] = low;
-            highs[c] = high;
+    for (; j0 + 16 <= columns; j0 += 16) {
+        Words2 left[8], right[8]; // columns j0 ... + 7 and j0 + 8 ... + 15
+        for (uint32_t c = 0; c < 16; ++c) {
+            sum += lanes(j0 + c + width) - lanes(j0 + c);
+            (c < 8 ? left[c] : right[c - 8]) = sum;
         }
-        transpose(lows);
-        transpose(highs);
+        // Each half of vector l now holds row l, or row 8 + l, of eight columns.
+        transpose_halves(left);
+        transpose_halves(right);
         for (uint32_t l = 0; l < 8; ++l) {
-            std::memcpy(to[l] + j0, &lows[l], sizeof lows[l]);
-            std::memcpy(to[8 + l] + j0, &highs[l], sizeof highs[l]);
+            const Words2 top = __builtin_shufflevector(left[l], right[l], 0, 1, 2, 3, 4, 5, 6, 7,
+                                                       16, 17, 18, 19, 20, 21, 22, 23);
+            const Words2 bottom = __builtin_shufflevector(left[l], right[l], 8, 9, 10, 11, 12, 13,
+                                                          14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+            std::memcpy(to[l] + j0, &top, sizeof top);
+            std::memcpy(to[8 + l] + j0, &bottom, sizeof bottom);
         }
     }
     for (; j0 < columns; ++j0) {
-        const Bytes in = column_lanes[j0 + width], out = column_lanes[j0];
-        low += Words(low_half(in, zero)) - Words(low_half(out, zero));
-        high += Words(high_half(in, zero)) - Words(high_half(out, zero));
-        for (uint32_t l = 0; l < 8; ++l) {
-            to[l][j0] = low[l];
-            to[8 + l][j0] = high[l];
-        }
+        sum += lanes(j0 + width) - lanes(j0);
+        for (uint32_t l = 0; l < band; ++l)
+            to[l][j0] = sum[l];
     }
+#undef lanes
 }
 
 VECTOR_CLONES void add_row_sums(float *__restrict window, const uint16_t *__restrict sums,
@@ -376,6 +425,23 @@ VECTOR_CLONES void means_of_row(uint8_t *__restrict out, float *__restrict windo
     }
 }
 
+// Two rows of means at once, the second's window that of the first moved down a row and as tall:
+// the window sums are read and written once for both.
+VECTOR_CLONES void means_of_two_rows(uint8_t *__restrict out, uint8_t *__restrict next_out,
+                                     float *__restrict window, const uint16_t *__restrict entering,
+                                     const uint16_t *__restrict leaving,
+                                     const uint16_t *__restrict next_entering,
+                                     const uint16_t *__restrict next_leaving, uint32_t columns)
+{
+    for (uint32_t j = 0; j < columns; ++j) {
+        const float first = window[j] + float(int32_t(entering[j]) - int32_t(leaving[j]));
+        const float second = first + float(int32_t(next_entering[j]) - int32_t(next_leaving[j]));
+        out[j] = uint8_t(int32_t(first * reciprocals_of_window[j]));
+        next_out[j] = uint8_t(int32_t(second * reciprocals_of_window[j]));
+        window[j] = second;
+    }
+}
+
 // The band path's windows, and one plane's way through it: its ring of row sums, its window's
 // column sums and the next output row.
 struct Bands {
@@ -386,14 +452,17 @@ struct BandPlane {
     uint8_t *target;
     uint16_t (*ring)[max_vector_columns + 32];
     float *window;
+    Bytes *lanes; // the band's columns; from source, unless that is null and they are filled in
     uint32_t next = 0;
 };
 
 void start_bands(const Bands &b)
 {
     const uint32_t pad = b.col_radius + 1;
-    std::fill_n(column_lanes, pad, Bytes{});
-    std::fill_n(column_lanes + pad + b.columns, b.col_radius, Bytes{});
+    for (Bytes *lanes : column_lanes) {
+        std::fill_n(lanes, pad, Bytes{});
+        std::fill_n(lanes + pad + b.columns, b.col_radius, Bytes{});
+    }
     for (uint32_t j = 0; j < b.columns; ++j)
         columns_in_window[j] = std::min(j + b.col_radius, b.columns - 1) -
                                (j > b.col_radius ? j - b.col_radius : 0) + 1;
@@ -406,20 +475,36 @@ void band_of_plane(const Bands &b, BandPlane &plane, uint32_t y0)
 {
     const uint32_t rows = b.rows, columns = b.columns, row_radius = b.row_radius;
     const uint32_t count = std::min(band, rows - y0);
-    const uint8_t *rows_of_band[band];
-    for (uint32_t l = 0; l < band; ++l)
-        rows_of_band[l] = l < count ? plane.source + size_t(y0 + l) * columns : no_row;
+    if (plane.source != nullptr) {
+        const uint8_t *rows_of_band[band];
+        for (uint32_t l = 0; l < band; ++l)
+            rows_of_band[l] = l < count ? plane.source + size_t(y0 + l) * columns : no_row;
+        band_to_columns(rows_of_band, columns, plane.lanes + b.col_radius + 1,
+                        y0 + 2 * band <= rows ? size_t(band) * columns : 0);
+    }
     uint16_t *to[band];
     for (uint32_t l = 0; l < band; ++l)
         to[l] = l < count ? plane.ring[(y0 + l) % b.ring_rows] : spare_row;
-    band_to_columns(rows_of_band, columns, b.col_radius + 1);
-    row_sums_of_band(to, columns, 2 * b.col_radius + 1);
+    row_sums_of_band(to, columns, 2 * b.col_radius + 1, plane.lanes);
 
     // Fill, grow, slide, shrink.
     const uint32_t summed = y0 + count;
     for (; plane.next < rows && (plane.next + row_radius < summed || summed == rows);
          ++plane.next) {
         const uint32_t i = plane.next;
+        // Two rows whose windows are full height, where the second is due too.
+        const bool next_due = i + 1 < rows && (i + 1 + row_radius < summed || summed == rows);
+        if (i > row_radius && i + 1 + row_radius < rows && next_due &&
+            reciprocals_rows == 2 * row_radius + 1) {
+            means_of_two_rows(plane.target + size_t(i) * columns,
+                              plane.target + size_t(i + 1) * columns, plane.window,
+                              plane.ring[(i + row_radius) % b.ring_rows],
+                              plane.ring[(i - row_radius - 1) % b.ring_rows],
+                              plane.ring[(i + 1 + row_radius) % b.ring_rows],
+                              plane.ring[(i - row_radius) % b.ring_rows], columns);
+            ++plane.next;
+            continue;
+        }
         const uint16_t *entering = no_sums, *leaving = no_sums;
         if (i == 0) {
             std::fill_n(plane.window, columns, 0.5f);
@@ -445,7 +530,7 @@ void filter_in_bands(const uint8_t *source, uint8_t *target, uint32_t rows, uint
 {
     const Bands b{rows, columns, row_radius, col_radius, std::min(rows, 2 * row_radius + 2 + band)};
     start_bands(b);
-    BandPlane plane{source, target, row_sums, window_sums[0]};
+    BandPlane plane{source, target, row_sums, window_sums[0], column_lanes[0]};
     for (uint32_t y0 = 0; y0 < rows; y0 += band)
         band_of_plane(b, plane, y0);
 }
@@ -652,15 +737,19 @@ bool split_and_smooth_in_bands(uint32_t radius, SmoothedRows rows_ready)
     const Bands b{rows, columns, row_radius, col_radius, ring_rows};
     start_bands(b);
     BandPlane planes[3] = {
-        {matrice_red_8bpp, matrice_red_filtrata_8bpp, row_sums, window_sums[0]},
-        {matrice_green_8bpp, matrice_green_filtrata_8bpp, row_sums + ring_rows, window_sums[1]},
-        {matrice_blue_8bpp, matrice_blue_filtrata_8bpp, row_sums + 2 * ring_rows, window_sums[2]}};
+        {nullptr, matrice_red_filtrata_8bpp, row_sums, window_sums[0], column_lanes[0]},
+        {nullptr, matrice_green_filtrata_8bpp, row_sums + ring_rows, window_sums[1],
+         column_lanes[1]},
+        {nullptr, matrice_blue_filtrata_8bpp, row_sums + 2 * ring_rows, window_sums[2],
+         column_lanes[2]}};
     for (uint32_t y0 = 0; y0 < rows; y0 += band) {
-        const size_t start = size_t(y0) * columns;
-        Estrazione_Matrici_Red_Green_Blue_8bpp(matrice_rgb_24bpp_originale + 3 * start,
-                                               matrice_red_8bpp + start, matrice_green_8bpp + start,
-                                               matrice_blue_8bpp + start, std::min(band, rows - y0),
-                                               columns);
+        const uint32_t count = std::min(band, rows - y0);
+        const uint8_t *rows_of_band[band];
+        for (uint32_t l = 0; l < band; ++l)
+            rows_of_band[l] =
+                l < count ? matrice_rgb_24bpp_originale + 3 * (size_t(y0 + l) * columns) : no_row;
+        band_to_colour_columns(rows_of_band, columns, col_radius + 1,
+                               y0 + 2 * band <= rows ? 3 * size_t(band) * columns : 0);
         const uint32_t first = planes[0].next;
         for (BandPlane &plane : planes)
             band_of_plane(b, plane, y0);

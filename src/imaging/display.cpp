@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <bit>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -43,10 +44,18 @@ inline uint32_t widened(const uint8_t *pixel)
     return 0xFF000000u | uint32_t(pixel[2]) << 16 | uint32_t(pixel[1]) << 8 | pixel[0];
 }
 
-// One display row from the frame pixels under its pixels' centres.
-void sample_row(const uint8_t *source, uint32_t *target, uint32_t width)
+// One display row from the frame pixels under its pixels' centres. The first `whole` pixels are
+// each one 32-bit load, whose fourth byte (the next pixel's blue) the 255 overwrites, so it gives
+// the same pixel as three byte loads; the rest, whose fourth byte may lie past the frame, go byte
+// by byte.
+void sample_row(const uint8_t *source, uint32_t *target, uint32_t width, uint32_t whole)
 {
-    for (uint32_t x = 0; x < width; ++x)
+    for (uint32_t x = 0; x < whole; ++x) {
+        uint32_t bytes;
+        std::memcpy(&bytes, source + column_offset[x], sizeof bytes);
+        target[x] = bytes | 0xFF000000u;
+    }
+    for (uint32_t x = whole; x < width; ++x)
         target[x] = widened(source + column_offset[x]);
 }
 
@@ -88,15 +97,18 @@ void draw_frame(QPainter &painter, const uint8_t *rgb, uint32_t rows, uint32_t c
     // 32-bit rows are never padded, so the picture is width x height pixels with no gap.
     uint32_t *const area = reinterpret_cast<uint32_t *>(shown.bits());
     column_offset.resize(width);
-    for (uint32_t x = 0; x < width; ++x)
+    uint32_t whole = 0; // display columns showing a frame column before the last
+    for (uint32_t x = 0; x < width; ++x) {
         column_offset[x] = size_t(3) * sampled(x, cols, width);
+        whole += column_offset[x] + 3 < size_t(3) * cols ? 1 : 0;
+    }
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t *source = rgb + size_t(3) * cols * sampled(y, rows, height);
         uint32_t *target = area + size_t(width) * y;
         if (cols == width)
             widen_row(source, target, width); // every column shown once, in order
         else
-            sample_row(source, target, width);
+            sample_row(source, target, width, whole);
     }
     // A frame no larger than the area shows every one of its pixels, and its marks with them.
     if (with_marks && (rows > height || cols > width)) {
