@@ -375,9 +375,15 @@ VECTOR_CLONES void row_sums_of_band(uint16_t *const (&to)[band], uint32_t column
     uint32_t j0 = 0;
     for (; j0 + 16 <= columns; j0 += 16) {
         Words2 left[8], right[8]; // columns j0 ... + 7 and j0 + 8 ... + 15
-        for (uint32_t c = 0; c < 16; ++c) {
+#pragma GCC unroll 8
+        for (uint32_t c = 0; c < 8; ++c) {
             sum += lanes(j0 + c + width) - lanes(j0 + c);
-            (c < 8 ? left[c] : right[c - 8]) = sum;
+            left[c] = sum;
+        }
+#pragma GCC unroll 8
+        for (uint32_t c = 8; c < 16; ++c) {
+            sum += lanes(j0 + c + width) - lanes(j0 + c);
+            right[c - 8] = sum;
         }
         // Each half of vector l now holds row l, or row 8 + l, of eight columns.
         transpose_halves(left);
