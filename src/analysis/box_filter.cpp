@@ -375,9 +375,15 @@ VECTOR_CLONES void row_sums_of_band(uint16_t *const (&to)[band], uint32_t column
     uint32_t j0 = 0;
     for (; j0 + 16 <= columns; j0 += 16) {
         Words2 left[8], right[8]; // columns j0 ... + 7 and j0 + 8 ... + 15
-        for (uint32_t c = 0; c < 16; ++c) {
+#pragma GCC unroll 8
+        for (uint32_t c = 0; c < 8; ++c) {
             sum += lanes(j0 + c + width) - lanes(j0 + c);
-            (c < 8 ? left[c] : right[c - 8]) = sum;
+            left[c] = sum;
+        }
+#pragma GCC unroll 8
+        for (uint32_t c = 8; c < 16; ++c) {
+            sum += lanes(j0 + c + width) - lanes(j0 + c);
+            right[c - 8] = sum;
         }
         // Each half of vector l now holds row l, or row 8 + l, of eight columns.
         transpose_halves(left);
@@ -426,7 +432,8 @@ VECTOR_CLONES void means_of_row(uint8_t *__restrict out, float *__restrict windo
 }
 
 // Two rows of means at once, the second's window that of the first moved down a row and as tall:
-// the window sums are read and written once for both.
+// the window sums are read and written once for both. Row sums below 2^15 (windows up to 128
+// wide) differ by less than that, so their differences are taken in 16 bits.
 VECTOR_CLONES void means_of_two_rows(uint8_t *__restrict out, uint8_t *__restrict next_out,
                                      float *__restrict window, const uint16_t *__restrict entering,
                                      const uint16_t *__restrict leaving,
@@ -434,8 +441,8 @@ VECTOR_CLONES void means_of_two_rows(uint8_t *__restrict out, uint8_t *__restric
                                      const uint16_t *__restrict next_leaving, uint32_t columns)
 {
     for (uint32_t j = 0; j < columns; ++j) {
-        const float first = window[j] + float(int32_t(entering[j]) - int32_t(leaving[j]));
-        const float second = first + float(int32_t(next_entering[j]) - int32_t(next_leaving[j]));
+        const float first = window[j] + float(int16_t(entering[j] - leaving[j]));
+        const float second = first + float(int16_t(next_entering[j] - next_leaving[j]));
         out[j] = uint8_t(int32_t(first * reciprocals_of_window[j]));
         next_out[j] = uint8_t(int32_t(second * reciprocals_of_window[j]));
         window[j] = second;
@@ -492,10 +499,11 @@ void band_of_plane(const Bands &b, BandPlane &plane, uint32_t y0)
     for (; plane.next < rows && (plane.next + row_radius < summed || summed == rows);
          ++plane.next) {
         const uint32_t i = plane.next;
-        // Two rows whose windows are full height, where the second is due too.
+        // Two rows whose windows are full height, where the second is due too (every such
+        // window is square, at most 127 wide as its area is at most 16,384).
         const bool next_due = i + 1 < rows && (i + 1 + row_radius < summed || summed == rows);
         if (i > row_radius && i + 1 + row_radius < rows && next_due &&
-            reciprocals_rows == 2 * row_radius + 1) {
+            reciprocals_rows == 2 * row_radius + 1 && 255 * (2 * b.col_radius + 1) < 0x8000) {
             means_of_two_rows(plane.target + size_t(i) * columns,
                               plane.target + size_t(i + 1) * columns, plane.window,
                               plane.ring[(i + row_radius) % b.ring_rows],
