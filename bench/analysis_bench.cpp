@@ -164,8 +164,9 @@ void BM_Analysis_FilterDoubling(benchmark::State &state)
     }
 }
 
-// The band path for wide windows as it was before the 16-bit sums of quotients and remainders:
-// the three planes, and the one pass with the split.
+// The band path for wide windows as it was before the one pass transposed the frame rows straight
+// into the planes' lanes and the means went two rows at a time: the three planes, and the one pass
+// with the split.
 void BM_Analysis_FilterBandsPrevious(benchmark::State &state)
 {
     prepare(uint32_t(state.range(0)), uint32_t(state.range(1)));

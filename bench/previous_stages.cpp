@@ -491,8 +491,8 @@ void previous_classify(const uint8_t *matrice_red_dello_sfondo,
 }
 
 // The band path of the box filter (row sums of 16 rows at once in lanes, then sliding column sums
-// in float) and its one pass with the split, as they were before the 16-bit column sums of
-// quotients and remainders.
+// in float) and its one pass with the split into the colour planes first, as they were before the
+// one pass transposed the frame rows straight into the planes' lanes.
 namespace previous_bands {
 
 constexpr uint32_t max_vector_columns = 4096;

@@ -1,9 +1,9 @@
 // The plane split, the marking, the box filter and the classification as they were before their
 // vector versions, the box filter's vector path for narrow windows as it was before the row-by-row
-// smoothing (sums of doubling runs), its band path for wide windows as it was before the 16-bit
-// sums of quotients and remainders, the classification with the adaptation in 64-pixel chunks as
-// it was before the quiet blocks, and the latest image's file put in place by renaming over
-// the old one.
+// smoothing (sums of doubling runs), its band path for wide windows as it was before the one pass
+// transposed the frame rows straight into the planes' lanes and the means went two rows at a time,
+// the classification with the adaptation in 64-pixel chunks as it was before the quiet blocks,
+// and the latest image's file put in place by renaming over the old one.
 #pragma once
 
 #include <cstddef>
@@ -17,8 +17,8 @@ void previous_box_filter(const uint8_t *matrice_da_filtrare, uint8_t *matrice_fi
                          uint32_t raggio_della_filtrazione);
 void previous_doubling_box_filter(const uint8_t *source, uint8_t *target, uint32_t rows,
                                   uint32_t columns, uint32_t radius);
-// The band path for windows from 17 pixels wide, and its one pass with the split into planes;
-// false where the path did not apply.
+// The band path for wide windows on one plane, and its one pass with the split into planes
+// (r >= 8); false where the path did not apply.
 bool previous_band_box_filter(const uint8_t *source, uint8_t *target, uint32_t rows,
                               uint32_t columns, uint32_t radius);
 bool previous_band_split_and_smooth(uint32_t radius);

@@ -363,26 +363,26 @@ VECTOR_CLONES void band_to_colour_columns(const uint8_t *const (&rows_of_band)[b
 VECTOR_CLONES void row_sums_of_band(uint16_t *const (&to)[band], uint32_t columns, uint32_t width,
                                     const Bytes *column_lanes)
 {
-    // (Written lane by lane, which the compiler turns into one widening load.)
-#define lanes(j)                                                                                   \
+    // Column j's lanes widened, written lane by lane, which the compiler turns into one load.
+#define widened(j)                                                                                 \
     Words2{column_lanes[j][0],  column_lanes[j][1],  column_lanes[j][2],  column_lanes[j][3],      \
            column_lanes[j][4],  column_lanes[j][5],  column_lanes[j][6],  column_lanes[j][7],      \
            column_lanes[j][8],  column_lanes[j][9],  column_lanes[j][10], column_lanes[j][11],     \
            column_lanes[j][12], column_lanes[j][13], column_lanes[j][14], column_lanes[j][15]}
     Words2 sum = {}; // the window of column -1: padded columns 0 ... 2r
     for (uint32_t k = 0; k < width; ++k)
-        sum += lanes(k);
+        sum += widened(k);
     uint32_t j0 = 0;
     for (; j0 + 16 <= columns; j0 += 16) {
         Words2 left[8], right[8]; // columns j0 ... + 7 and j0 + 8 ... + 15
 #pragma GCC unroll 8
         for (uint32_t c = 0; c < 8; ++c) {
-            sum += lanes(j0 + c + width) - lanes(j0 + c);
+            sum += widened(j0 + c + width) - widened(j0 + c);
             left[c] = sum;
         }
 #pragma GCC unroll 8
         for (uint32_t c = 8; c < 16; ++c) {
-            sum += lanes(j0 + c + width) - lanes(j0 + c);
+            sum += widened(j0 + c + width) - widened(j0 + c);
             right[c - 8] = sum;
         }
         // Each half of vector l now holds row l, or row 8 + l, of eight columns.
@@ -398,11 +398,11 @@ VECTOR_CLONES void row_sums_of_band(uint16_t *const (&to)[band], uint32_t column
         }
     }
     for (; j0 < columns; ++j0) {
-        sum += lanes(j0 + width) - lanes(j0);
+        sum += widened(j0 + width) - widened(j0);
         for (uint32_t l = 0; l < band; ++l)
             to[l][j0] = sum[l];
     }
-#undef lanes
+#undef widened
 }
 
 VECTOR_CLONES void add_row_sums(float *__restrict window, const uint16_t *__restrict sums,
@@ -432,8 +432,9 @@ VECTOR_CLONES void means_of_row(uint8_t *__restrict out, float *__restrict windo
 }
 
 // Two rows of means at once, the second's window that of the first moved down a row and as tall:
-// the window sums are read and written once for both. Row sums below 2^15 (windows up to 128
-// wide) differ by less than that, so their differences are taken in 16 bits.
+// the window sums are read and written once for both, and each takes the same float steps as in
+// means_of_row. Row sums below 2^15 (windows up to 128 wide) differ by less than that, so their
+// differences are exact in 16 bits.
 VECTOR_CLONES void means_of_two_rows(uint8_t *__restrict out, uint8_t *__restrict next_out,
                                      float *__restrict window, const uint16_t *__restrict entering,
                                      const uint16_t *__restrict leaving,
