@@ -342,7 +342,16 @@ CHUNK_STEP bool classify_and_adapt_quiet_block(uint8_t *br, uint8_t *bg, uint8_t
     return true;
 }
 
-// Any other block, and the frame's last few pixels: out of line, as they are few.
+// Any other block, and the frame's last few pixels: out of line, as they are few. A whole block
+// has its length fixed, so that its loops unroll.
+VECTOR_CLONES NO_TRAPS __attribute__((noinline)) void
+classify_and_adapt_block(uint8_t *br, uint8_t *bg, uint8_t *bb, const uint8_t *cr,
+                         const uint8_t *cg, const uint8_t *cb, const uint8_t *mask, uint8_t *out,
+                         const Thresholds &k, uint16_t percent, uint8_t unit_limit)
+{
+    classify_and_adapt_chunk(br, bg, bb, cr, cg, cb, mask, out, block, k, percent, unit_limit);
+}
+
 VECTOR_CLONES NO_TRAPS __attribute__((noinline)) void
 classify_and_adapt_pixels(uint8_t *br, uint8_t *bg, uint8_t *bb, const uint8_t *cr,
                           const uint8_t *cg, const uint8_t *cb, const uint8_t *mask, uint8_t *out,
@@ -363,8 +372,8 @@ VECTOR_CLONES NO_TRAPS void classify_and_adapt_frame(uint8_t *br, uint8_t *bg, u
     for (; p + block <= n; p += block)
         if (!classify_and_adapt_quiet_block(br + p, bg + p, bb + p, cr + p, cg + p, cb + p,
                                             mask + p, out + p, k.quiet_below, unit_limit))
-            classify_and_adapt_pixels(br + p, bg + p, bb + p, cr + p, cg + p, cb + p, mask + p,
-                                      out + p, block, k, percent, unit_limit);
+            classify_and_adapt_block(br + p, bg + p, bb + p, cr + p, cg + p, cb + p, mask + p,
+                                     out + p, k, percent, unit_limit);
     if (p < n)
         classify_and_adapt_pixels(br + p, bg + p, bb + p, cr + p, cg + p, cb + p, mask + p, out + p,
                                   n - p, k, percent, unit_limit);
