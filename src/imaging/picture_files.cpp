@@ -87,6 +87,36 @@ void fitted_size(uint64_t width, uint64_t height, uint32_t &fit_width, uint32_t 
     fit_height = uint32_t(h);
 }
 
+// The picture shrunk to fit_width x fit_height (no larger than it either way) into the frame
+// buffer: each pixel the rounded mean of the picture's pixels from x * width / fit_width up to
+// (x + 1) * width / fit_width, and the same down the rows. Our own, as the image library's smooth
+// scaling reads past the picture for very wide ones (2,146,820 x 2 to 1,572,620 x 1).
+void shrink_into(const QImage &packed, uint8_t *bgr, uint32_t fit_width, uint32_t fit_height)
+{
+    const uint64_t width = uint64_t(packed.width()), height = uint64_t(packed.height());
+    std::vector<uint32_t> first_column(size_t(fit_width) + 1);
+    for (uint64_t x = 0; x <= fit_width; ++x)
+        first_column[x] = uint32_t(x * width / fit_width);
+    std::vector<uint32_t> sums(3 * size_t(fit_width)); // per pixel, the bytes of a few pixels
+    for (uint64_t y = 0; y < fit_height; ++y) {
+        const uint64_t top = y * height / fit_height, bottom = (y + 1) * height / fit_height;
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (uint64_t r = top; r < bottom; ++r) {
+            const uint8_t *row = packed.constScanLine(int(r));
+            for (uint32_t x = 0; x < fit_width; ++x)
+                for (uint32_t c = first_column[x]; c < first_column[x + 1]; ++c)
+                    for (uint32_t k = 0; k < 3; ++k)
+                        sums[3 * size_t(x) + k] += row[3 * size_t(c) + k];
+        }
+        uint8_t *out = bgr + 3 * y * fit_width;
+        for (uint32_t x = 0; x < fit_width; ++x) {
+            const uint32_t count = uint32_t(bottom - top) * (first_column[x + 1] - first_column[x]);
+            for (uint32_t k = 0; k < 3; ++k)
+                out[3 * size_t(x) + k] = uint8_t((sums[3 * size_t(x) + k] + count / 2) / count);
+        }
+    }
+}
+
 // False for a PNG with a chunk that claims more bytes than the picture holds: such a picture is
 // cut or forged, and the decoder would first reserve room for the claim (up to 2 GB for a text
 // chunk of a few hundred bytes). True for anything else.
@@ -128,15 +158,15 @@ bool decode_other(const uint8_t *bytes, size_t size, uint8_t *bgr, uint32_t &row
     if (!reader.read(&image) || image.isNull() ||
         uint64_t(image.width()) * uint64_t(image.height()) > largest_other_picture)
         return false;
-    if (uint64_t(image.width()) * uint64_t(image.height()) > plane_size) {
-        uint32_t w = 0, h = 0;
-        fitted_size(uint64_t(image.width()), uint64_t(image.height()), w, h);
-        image = image.scaled(int(w), int(h), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
     // Grayscale, palette and alpha pictures all become three bytes, blue first.
     const QImage packed = image.convertToFormat(QImage::Format_BGR888);
     if (packed.isNull())
         return false;
+    if (uint64_t(packed.width()) * uint64_t(packed.height()) > plane_size) {
+        fitted_size(uint64_t(packed.width()), uint64_t(packed.height()), columns, rows);
+        shrink_into(packed, bgr, columns, rows);
+        return true;
+    }
     const size_t row_bytes = 3 * size_t(packed.width());
     for (int r = 0; r < packed.height(); ++r) // QImage pads its rows; the frame buffer does not
         std::memcpy(bgr + size_t(r) * row_bytes, packed.constScanLine(r), row_bytes);

@@ -282,17 +282,20 @@ TEST_F(PictureFiles, JpegLargerThanTheBufferIsScaledAtDecodeTime)
 
 TEST_F(PictureFiles, OtherPictureLargerThanTheBufferIsScaledKeepingItsAspect)
 {
-    // Both sides scaled by sqrt(2,304,000 / pixels), rounded down; a single row stays one row.
+    // Both sides scaled by sqrt(2,304,000 / pixels), rounded down; a single row stays one row,
+    // and two rows of a very wide picture become one.
     struct Case {
         int width, height;
         const char *codec;
         uint32_t rows, columns;
     };
     for (const Case &c : {Case{4000, 1000, "PNG", 758, 3035}, Case{1921, 1201, "PNG", 1200, 1919},
-                          Case{2400000, 1, "BMP", 1, 2304000}}) {
+                          Case{2400000, 1, "BMP", 1, 2304000},
+                          Case{2146820, 2, "BMP", 1, 1572620}}) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         QImage image(c.width, c.height, QImage::Format_RGB32);
         image.fill(qRgb(10, 20, 30));
+        std::fill_n(matrice_rgb_24bpp_originale, frame_buffer_size, uint8_t(0xAB));
         const Decoded d = decode(encode_qimage(image, c.codec));
         ASSERT_TRUE(d.ok);
         EXPECT_EQ(d.rows, c.rows);
@@ -303,6 +306,24 @@ TEST_F(PictureFiles, OtherPictureLargerThanTheBufferIsScaledKeepingItsAspect)
         if (pixels < plane_size) {
             EXPECT_EQ(matrice_rgb_24bpp_originale[pixels * 3], 0xAB);
         }
+    }
+}
+
+TEST_F(PictureFiles, ShrunkPixelIsTheRoundedMeanOfThePixelsItJoins)
+{
+    // 1,200,000 x 2 fits as 1,175,755 x 1: every pixel joins both rows (one or two columns of
+    // each), so it is the mean of the two colours, 45.5 rounding to 46.
+    QImage image(1200000, 2, QImage::Format_RGB32);
+    std::fill_n(reinterpret_cast<QRgb *>(image.scanLine(0)), image.width(), qRgb(10, 20, 30));
+    std::fill_n(reinterpret_cast<QRgb *>(image.scanLine(1)), image.width(), qRgb(20, 40, 61));
+    const Decoded d = decode(encode_qimage(image, "BMP"));
+    ASSERT_TRUE(d.ok);
+    ASSERT_EQ(d.rows, 1u);
+    ASSERT_EQ(d.columns, 1175755u);
+    for (uint32_t x = 0; x < d.columns; ++x) {
+        const uint8_t *pixel = &matrice_rgb_24bpp_originale[3 * size_t(x)];
+        ASSERT_EQ((std::vector<int>{pixel[0], pixel[1], pixel[2]}), (std::vector<int>{46, 30, 15}))
+            << "column " << x;
     }
 }
 
