@@ -91,28 +91,35 @@ void fitted_size(uint64_t width, uint64_t height, uint32_t &fit_width, uint32_t 
 // buffer: each pixel the rounded mean of the picture's pixels from x * width / fit_width up to
 // (x + 1) * width / fit_width, and the same down the rows. Our own, as the image library's smooth
 // scaling reads past the picture for very wide ones (2,146,820 x 2 to 1,572,620 x 1).
-void shrink_into(const QImage &packed, uint8_t *bgr, uint32_t fit_width, uint32_t fit_height)
+void shrink_into(const QImage &opaque, uint8_t *bgr, uint32_t fit_width, uint32_t fit_height)
 {
-    const uint64_t width = uint64_t(packed.width()), height = uint64_t(packed.height());
-    std::vector<uint32_t> first_column(size_t(fit_width) + 1);
-    for (uint64_t x = 0; x <= fit_width; ++x)
-        first_column[x] = uint32_t(x * width / fit_width);
+    const uint64_t width = uint64_t(opaque.width()), height = uint64_t(opaque.height());
+    std::vector<uint32_t> joining(width);    // per picture column, the pixel it joins
+    std::vector<uint32_t> joined(fit_width); // per pixel, how many picture columns join it
+    for (uint64_t x = 0; x < fit_width; ++x) {
+        const uint64_t first = x * width / fit_width, end = (x + 1) * width / fit_width;
+        std::fill(joining.begin() + ptrdiff_t(first), joining.begin() + ptrdiff_t(end),
+                  uint32_t(x));
+        joined[x] = uint32_t(end - first);
+    }
     std::vector<uint32_t> sums(3 * size_t(fit_width)); // per pixel, the bytes of a few pixels
     for (uint64_t y = 0; y < fit_height; ++y) {
         const uint64_t top = y * height / fit_height, bottom = (y + 1) * height / fit_height;
         std::fill(sums.begin(), sums.end(), 0u);
         for (uint64_t r = top; r < bottom; ++r) {
-            const uint8_t *row = packed.constScanLine(int(r));
-            for (uint32_t x = 0; x < fit_width; ++x)
-                for (uint32_t c = first_column[x]; c < first_column[x + 1]; ++c)
-                    for (uint32_t k = 0; k < 3; ++k)
-                        sums[3 * size_t(x) + k] += row[3 * size_t(c) + k];
+            const QRgb *row = reinterpret_cast<const QRgb *>(opaque.constScanLine(int(r)));
+            for (size_t c = 0; c < width; ++c) {
+                uint32_t *sum = &sums[3 * size_t(joining[c])];
+                sum[0] += uint32_t(qBlue(row[c]));
+                sum[1] += uint32_t(qGreen(row[c]));
+                sum[2] += uint32_t(qRed(row[c]));
+            }
         }
         uint8_t *out = bgr + 3 * y * fit_width;
-        for (uint32_t x = 0; x < fit_width; ++x) {
-            const uint32_t count = uint32_t(bottom - top) * (first_column[x + 1] - first_column[x]);
-            for (uint32_t k = 0; k < 3; ++k)
-                out[3 * size_t(x) + k] = uint8_t((sums[3 * size_t(x) + k] + count / 2) / count);
+        for (size_t x = 0; x < fit_width; ++x) {
+            const uint32_t count = uint32_t(bottom - top) * joined[x];
+            for (size_t k = 0; k < 3; ++k)
+                out[3 * x + k] = uint8_t((sums[3 * x + k] + count / 2) / count);
         }
     }
 }
@@ -158,15 +165,20 @@ bool decode_other(const uint8_t *bytes, size_t size, uint8_t *bgr, uint32_t &row
     if (!reader.read(&image) || image.isNull() ||
         uint64_t(image.width()) * uint64_t(image.height()) > largest_other_picture)
         return false;
-    // Grayscale, palette and alpha pictures all become three bytes, blue first.
+    // Grayscale, palette and alpha pictures all become three bytes, blue first: a picture too
+    // large for the buffer as it is shrunk, read as 32-bit pixels (most pictures decode so, and
+    // then it is no copy).
+    if (uint64_t(image.width()) * uint64_t(image.height()) > plane_size) {
+        const QImage opaque = image.convertToFormat(QImage::Format_RGB32);
+        if (opaque.isNull())
+            return false;
+        fitted_size(uint64_t(opaque.width()), uint64_t(opaque.height()), columns, rows);
+        shrink_into(opaque, bgr, columns, rows);
+        return true;
+    }
     const QImage packed = image.convertToFormat(QImage::Format_BGR888);
     if (packed.isNull())
         return false;
-    if (uint64_t(packed.width()) * uint64_t(packed.height()) > plane_size) {
-        fitted_size(uint64_t(packed.width()), uint64_t(packed.height()), columns, rows);
-        shrink_into(packed, bgr, columns, rows);
-        return true;
-    }
     const size_t row_bytes = 3 * size_t(packed.width());
     for (int r = 0; r < packed.height(); ++r) // QImage pads its rows; the frame buffer does not
         std::memcpy(bgr + size_t(r) * row_bytes, packed.constScanLine(r), row_bytes);
