@@ -91,6 +91,12 @@ void fitted_size(uint64_t width, uint64_t height, uint32_t &fit_width, uint32_t 
 // buffer: each pixel the rounded mean of the picture's pixels from x * width / fit_width up to
 // (x + 1) * width / fit_width, and the same down the rows. Our own, as the image library's smooth
 // scaling reads past the picture for very wide ones (2,146,820 x 2 to 1,572,620 x 1).
+//
+// The fuzzing build traces every comparison of its loop tests, which over millions of pixels made
+// this loop most of each fuzzed picture's time; it is left out of that tracing, not of the checks.
+#if defined(__clang__)
+__attribute__((no_sanitize("coverage")))
+#endif
 void shrink_into(const QImage &opaque, uint8_t *bgr, uint32_t fit_width, uint32_t fit_height)
 {
     const uint64_t width = uint64_t(opaque.width()), height = uint64_t(opaque.height());
