@@ -6,11 +6,13 @@
 #include "allocation_count.h"
 #include "atomic_file.h"
 #include "bench_support.h"
+#include "box_filter.h"
 #include "camera_frames.h"
 #include "display.h"
 #include "frame_buffer.h"
 #include "frame_sequence.h"
 #include "mass_labelling.h"
+#include "parameters.h"
 #include "picture_files.h"
 #include "previous_stages.h"
 
@@ -167,6 +169,29 @@ void BM_Cycle_ArmedAnalysis(benchmark::State &state)
     state.counters["masses"] = enumerazione_delle_masse_intruse_corrente;
 }
 
+// The same for the disarmed analysis (learning and marking), now and as it was.
+void disarmed_analysis(benchmark::State &state, void (*analyse)())
+{
+    use_defaults();
+    uint32_t k = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        load_camera_frame(width_of(state), height_of(state), next_step(k));
+        state.ResumeTiming();
+        analyse();
+    }
+}
+
+void previous_disarmed_analysis();
+void BM_Cycle_DisarmedAnalysis(benchmark::State &state)
+{
+    disarmed_analysis(state, analyse_disarmed_frame);
+}
+void BM_Cycle_DisarmedAnalysisPrevious(benchmark::State &state)
+{
+    disarmed_analysis(state, previous_disarmed_analysis);
+}
+
 void write_latest_image()
 {
     Scrittura_Immagine_JPG(latest_image.path(), matrice_rgb_24bpp_originale);
@@ -183,30 +208,42 @@ void decode_next_frame(const benchmark::State &state, uint32_t &k)
     larghezza = columns;
 }
 
+void analyse_armed_frame_with_latest_image() { analyse_armed_frame(write_latest_image); }
+
+// The disarmed analysis as it was: the smoothed planes kept whole, then copied into the background.
+void previous_disarmed_analysis()
+{
+    split_and_smooth_colour_planes(raggio_della_filtrazione_immagine);
+    const size_t n = size_t(altezza) * larghezza;
+    std::memcpy(matrice_red_dello_sfondo_8bpp, matrice_red_filtrata_8bpp, n);
+    std::memcpy(matrice_green_dello_sfondo_8bpp, matrice_green_filtrata_8bpp, n);
+    std::memcpy(matrice_blue_dello_sfondo_8bpp, matrice_blue_filtrata_8bpp, n);
+    Marcatura_Dei_Pixel_Non_Sensibili(matrice_rgb_24bpp_originale,
+                                      matrice_grayscale_dei_pixel_sensibili_8bpp, altezza,
+                                      larghezza);
+}
+
 // One cycle as the window runs it: the next frame of the walk decoded, analysed, stretched.
-void window_cycle(const benchmark::State &state, uint32_t &k, QImage &display, bool armed)
+void window_cycle(const benchmark::State &state, uint32_t &k, QImage &display, void (*analyse)())
 {
     decode_next_frame(state, k);
-    if (armed)
-        analyse_armed_frame(write_latest_image);
-    else
-        analyse_disarmed_frame();
+    analyse();
     stretch_to_display(display);
 }
 
 // The cycle in wall time, after the walk's pictures are made and one frame has sized the
 // buffers. Also the heap allocations per frame: TurboJPEG's own and the painter's (the window,
 // too, paints through a new painter each frame), none of the cycle's own.
-void whole_cycle(benchmark::State &state, bool armed)
+void whole_cycle(benchmark::State &state, void (*analyse)())
 {
     for (uint32_t step = 1; step <= walk_steps; ++step)
         camera_jpeg(width_of(state), height_of(state), step);
     QImage display(640, 480, QImage::Format_RGB32);
     uint32_t k = 0;
-    window_cycle(state, k, display, armed);
+    window_cycle(state, k, display, analyse);
     const uint64_t before = allocation_count();
     for (auto _ : state)
-        window_cycle(state, k, display, armed);
+        window_cycle(state, k, display, analyse);
     if (allocations_counted())
         state.counters["allocs_per_frame"] = benchmark::Counter(double(allocation_count() - before),
                                                                 benchmark::Counter::kAvgIterations);
@@ -215,13 +252,19 @@ void whole_cycle(benchmark::State &state, bool armed)
 void BM_Cycle_WholeArmed(benchmark::State &state)
 {
     start_armed(width_of(state), height_of(state));
-    whole_cycle(state, true);
+    whole_cycle(state, analyse_armed_frame_with_latest_image);
 }
 
 void BM_Cycle_WholeDisarmed(benchmark::State &state)
 {
     use_defaults();
-    whole_cycle(state, false);
+    whole_cycle(state, analyse_disarmed_frame);
+}
+
+void BM_Cycle_WholeDisarmedPrevious(benchmark::State &state)
+{
+    use_defaults();
+    whole_cycle(state, previous_disarmed_analysis);
 }
 
 void BM_Stage_Split(benchmark::State &state)
@@ -360,6 +403,8 @@ BENCHMARK(BM_Cycle_EncodeQuality100)
 BENCHMARK(BM_Cycle_AnalysisTrafficFloor)->Apply(sizes)->UseManualTime()->Iterations(30);
 BENCHMARK(BM_Cycle_Decode)->Apply(sizes);
 BENCHMARK(BM_Cycle_ArmedAnalysis)->Apply(sizes);
+BENCHMARK(BM_Cycle_DisarmedAnalysis)->Apply(sizes);
+BENCHMARK(BM_Cycle_DisarmedAnalysisPrevious)->Apply(sizes);
 BENCHMARK(BM_Cycle_LatestImage)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_Cycle_ReplaceFile)
     ->Apply([](auto *b) {
@@ -371,6 +416,7 @@ BENCHMARK(BM_Cycle_ReplaceFile)
 BENCHMARK(BM_Cycle_Stretch)->Apply(sizes);
 BENCHMARK(BM_Cycle_WholeArmed)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_Cycle_WholeDisarmed)->Apply(sizes)->UseRealTime();
+BENCHMARK(BM_Cycle_WholeDisarmedPrevious)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_Stage_Split)->Apply(sizes);
 BENCHMARK(BM_Stage_SplitPrevious)->Apply(sizes);
 auto mask_kinds = [](benchmark::internal::Benchmark *b) {

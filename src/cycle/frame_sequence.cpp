@@ -29,18 +29,23 @@ void stage_done(FrameStage stage)
 uint32_t background_rows = 0;
 uint32_t background_columns = 0;
 
-void split_and_smooth() { split_and_smooth_colour_planes(raggio_della_filtrazione_immagine); }
-
 // The background becomes this frame's smoothed picture and the replacement count starts again.
+// Each group of smoothed rows goes into the background as it comes, while it is in the cache: the
+// same bytes as smoothing whole planes and copying them, and the smoothed planes need not be kept.
 void learn_background()
 {
     numero_di_frames_attualmente_elaborati = 0;
-    split_and_smooth();
+    split_and_smooth_colour_planes(
+        raggio_della_filtrazione_immagine,
+        [](uint32_t first_row, uint32_t end_row, const uint8_t *const *smoothed) {
+            const size_t start = size_t(first_row) * larghezza;
+            const size_t n = size_t(end_row - first_row) * larghezza;
+            std::memcpy(matrice_red_dello_sfondo_8bpp + start, smoothed[0], n);
+            std::memcpy(matrice_green_dello_sfondo_8bpp + start, smoothed[1], n);
+            std::memcpy(matrice_blue_dello_sfondo_8bpp + start, smoothed[2], n);
+        },
+        SmoothedPlanes::handed_on);
     stage_done(FrameStage::smoothing);
-    const size_t n = size_t(altezza) * larghezza;
-    std::memcpy(matrice_red_dello_sfondo_8bpp, matrice_red_filtrata_8bpp, n);
-    std::memcpy(matrice_green_dello_sfondo_8bpp, matrice_green_filtrata_8bpp, n);
-    std::memcpy(matrice_blue_dello_sfondo_8bpp, matrice_blue_filtrata_8bpp, n);
     background_rows = altezza;
     background_columns = larghezza;
     stage_done(FrameStage::background);

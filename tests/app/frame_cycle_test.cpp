@@ -29,9 +29,10 @@ QImage scene(bool with_intruder, int width = 640, int height = 480)
     return textured_scene(width, height, with_intruder ? QRect(300, 200, 40, 100) : QRect());
 }
 
-std::vector<uint8_t> plane_copy(const uint8_t *plane)
+std::vector<uint8_t> plane_copy(const uint8_t *plane, uint32_t first_row = 0)
 {
-    return std::vector<uint8_t>(plane, plane + size_t(altezza) * larghezza);
+    return std::vector<uint8_t>(plane + size_t(first_row) * larghezza,
+                                plane + size_t(altezza) * larghezza);
 }
 
 class FrameCycle : public DemoDialog {
@@ -59,11 +60,19 @@ TEST_F(FrameCycle, DisarmedTicksKeepTheBackgroundEqualToTheSmoothedPicture)
         EXPECT_EQ(allarme_attivato, 0u);
         EXPECT_EQ(altezza, 480u);
         EXPECT_EQ(larghezza, 640u);
-        EXPECT_EQ(plane_copy(matrice_red_dello_sfondo_8bpp), plane_copy(matrice_red_filtrata_8bpp));
-        EXPECT_EQ(plane_copy(matrice_green_dello_sfondo_8bpp),
-                  plane_copy(matrice_green_filtrata_8bpp));
-        EXPECT_EQ(plane_copy(matrice_blue_dello_sfondo_8bpp),
-                  plane_copy(matrice_blue_filtrata_8bpp));
+        // The frame buffer smoothed again, from the first row whose window the marking of the
+        // insensitive rows leaves alone.
+        Estrazione_Matrici_Red_Green_Blue_8bpp(matrice_rgb_24bpp_originale, matrice_red_8bpp,
+                                               matrice_green_8bpp, matrice_blue_8bpp, altezza,
+                                               larghezza);
+        smooth_colour_planes(raggio_della_filtrazione_immagine);
+        const uint32_t unmarked = 10 + raggio_della_filtrazione_immagine;
+        EXPECT_EQ(plane_copy(matrice_red_dello_sfondo_8bpp, unmarked),
+                  plane_copy(matrice_red_filtrata_8bpp, unmarked));
+        EXPECT_EQ(plane_copy(matrice_green_dello_sfondo_8bpp, unmarked),
+                  plane_copy(matrice_green_filtrata_8bpp, unmarked));
+        EXPECT_EQ(plane_copy(matrice_blue_dello_sfondo_8bpp, unmarked),
+                  plane_copy(matrice_blue_filtrata_8bpp, unmarked));
         EXPECT_EQ(numero_di_frames_attualmente_elaborati, 0u);
     }
     // The displayed buffer is marked: insensitive pixels keep byte 0 only.

@@ -46,8 +46,14 @@ void use_defaults()
     std::memset(matrice_grayscale_dei_pixel_sensibili_8bpp, 1, plane_size);
 }
 
+// Against the frame buffer smoothed again: the sequence keeps no smoothed planes, and with every
+// pixel sensitive and no mass nothing is drawn on the frame.
 bool background_is_the_smoothed_picture()
 {
+    Estrazione_Matrici_Red_Green_Blue_8bpp(matrice_rgb_24bpp_originale, matrice_red_8bpp,
+                                           matrice_green_8bpp, matrice_blue_8bpp, altezza,
+                                           larghezza);
+    smooth_colour_planes(raggio_della_filtrazione_immagine);
     const size_t n = size_t(altezza) * larghezza;
     return std::memcmp(matrice_red_dello_sfondo_8bpp, matrice_red_filtrata_8bpp, n) == 0 &&
            std::memcmp(matrice_green_dello_sfondo_8bpp, matrice_green_filtrata_8bpp, n) == 0 &&
