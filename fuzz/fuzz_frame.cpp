@@ -1,8 +1,10 @@
 // Armed and disarmed frames on small pictures, with the settings, the sizes, the pictures and
 // the mask all taken from the input. After every frame: labels run 1 to the mass count, each
 // mass's pixel count and box match the label plane and lie inside the frame, tracking values are
-// 1 to 999999 or a rejection code, and no byte past the frame changed in any buffer or plane.
+// 1 to 999999 or a rejection code, no byte past the frame changed in any buffer or plane, and
+// after a disarmed frame the background is the picture smoothed.
 #include "background.h"
+#include "box_filter.h"
 #include "frame_buffer.h"
 #include "frame_sequence.h"
 #include "fuzz_input.h"
@@ -162,15 +164,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
 
         set_guards(n);
+        // The picture as it came: a disarmed frame marks the frame buffer after learning from it.
+        const std::vector<uint8_t> picture(matrice_rgb_24bpp_originale,
+                                           matrice_rgb_24bpp_originale + 3 * n);
         if (armed) {
             analyse_armed_frame(nullptr);
             check_masses(n);
         } else {
             analyse_disarmed_frame();
-            FUZZ_CHECK(std::memcmp(matrice_red_dello_sfondo_8bpp, matrice_red_filtrata_8bpp, n) ==
-                       0);
         }
         check_guards(n);
+        if (!armed) { // the background is that picture smoothed, plane by plane
+            Estrazione_Matrici_Red_Green_Blue_8bpp(picture.data(), matrice_red_8bpp,
+                                                   matrice_green_8bpp, matrice_blue_8bpp, altezza,
+                                                   larghezza);
+            smooth_colour_planes(raggio_della_filtrazione_immagine);
+            FUZZ_CHECK(
+                std::memcmp(matrice_red_dello_sfondo_8bpp, matrice_red_filtrata_8bpp, n) == 0 &&
+                std::memcmp(matrice_green_dello_sfondo_8bpp, matrice_green_filtrata_8bpp, n) == 0 &&
+                std::memcmp(matrice_blue_dello_sfondo_8bpp, matrice_blue_filtrata_8bpp, n) == 0);
+        }
     }
     return 0;
 }
