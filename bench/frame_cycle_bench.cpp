@@ -169,7 +169,21 @@ void BM_Cycle_ArmedAnalysis(benchmark::State &state)
     state.counters["masses"] = enumerazione_delle_masse_intruse_corrente;
 }
 
-// The same for the disarmed analysis (learning and marking), now and as it was.
+// The disarmed analysis as it was: the smoothed planes kept whole, then copied into the background.
+void previous_disarmed_analysis()
+{
+    split_and_smooth_colour_planes(raggio_della_filtrazione_immagine);
+    const size_t n = size_t(altezza) * larghezza;
+    std::memcpy(matrice_red_dello_sfondo_8bpp, matrice_red_filtrata_8bpp, n);
+    std::memcpy(matrice_green_dello_sfondo_8bpp, matrice_green_filtrata_8bpp, n);
+    std::memcpy(matrice_blue_dello_sfondo_8bpp, matrice_blue_filtrata_8bpp, n);
+    Marcatura_Dei_Pixel_Non_Sensibili(matrice_rgb_24bpp_originale,
+                                      matrice_grayscale_dei_pixel_sensibili_8bpp, altezza,
+                                      larghezza);
+}
+
+// The disarmed analysis alone (learning and marking), now and as it was; the frame is put back
+// untimed, as for the armed one.
 void disarmed_analysis(benchmark::State &state, void (*analyse)())
 {
     use_defaults();
@@ -182,7 +196,6 @@ void disarmed_analysis(benchmark::State &state, void (*analyse)())
     }
 }
 
-void previous_disarmed_analysis();
 void BM_Cycle_DisarmedAnalysis(benchmark::State &state)
 {
     disarmed_analysis(state, analyse_disarmed_frame);
@@ -209,19 +222,6 @@ void decode_next_frame(const benchmark::State &state, uint32_t &k)
 }
 
 void analyse_armed_frame_with_latest_image() { analyse_armed_frame(write_latest_image); }
-
-// The disarmed analysis as it was: the smoothed planes kept whole, then copied into the background.
-void previous_disarmed_analysis()
-{
-    split_and_smooth_colour_planes(raggio_della_filtrazione_immagine);
-    const size_t n = size_t(altezza) * larghezza;
-    std::memcpy(matrice_red_dello_sfondo_8bpp, matrice_red_filtrata_8bpp, n);
-    std::memcpy(matrice_green_dello_sfondo_8bpp, matrice_green_filtrata_8bpp, n);
-    std::memcpy(matrice_blue_dello_sfondo_8bpp, matrice_blue_filtrata_8bpp, n);
-    Marcatura_Dei_Pixel_Non_Sensibili(matrice_rgb_24bpp_originale,
-                                      matrice_grayscale_dei_pixel_sensibili_8bpp, altezza,
-                                      larghezza);
-}
 
 // One cycle as the window runs it: the next frame of the walk decoded, analysed, stretched.
 void window_cycle(const benchmark::State &state, uint32_t &k, QImage &display, void (*analyse)())

@@ -165,8 +165,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
         set_guards(n);
         // The picture as it came: a disarmed frame marks the frame buffer after learning from it.
-        const std::vector<uint8_t> picture(matrice_rgb_24bpp_originale,
-                                           matrice_rgb_24bpp_originale + 3 * n);
+        std::vector<uint8_t> picture;
+        if (!armed)
+            picture.assign(matrice_rgb_24bpp_originale, matrice_rgb_24bpp_originale + 3 * n);
         if (armed) {
             analyse_armed_frame(nullptr);
             check_masses(n);

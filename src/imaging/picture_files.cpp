@@ -168,17 +168,19 @@ bool decode_other(const uint8_t *bytes, size_t size, uint8_t *bgr, uint32_t &row
         uint64_t(declared.width()) * uint64_t(declared.height()) > largest_other_picture)
         return false;
     QImage image;
-    if (!reader.read(&image) || image.isNull() ||
-        uint64_t(image.width()) * uint64_t(image.height()) > largest_other_picture)
+    if (!reader.read(&image) || image.isNull())
+        return false;
+    const uint64_t pixels = uint64_t(image.width()) * uint64_t(image.height());
+    if (pixels > largest_other_picture)
         return false;
     // Grayscale, palette and alpha pictures all become three bytes, blue first: a picture too
     // large for the buffer as it is shrunk, read as 32-bit pixels (most pictures decode so, and
     // then it is no copy).
-    if (uint64_t(image.width()) * uint64_t(image.height()) > plane_size) {
+    if (pixels > plane_size) {
         const QImage opaque = image.convertToFormat(QImage::Format_RGB32);
         if (opaque.isNull())
             return false;
-        fitted_size(uint64_t(opaque.width()), uint64_t(opaque.height()), columns, rows);
+        fitted_size(uint64_t(image.width()), uint64_t(image.height()), columns, rows);
         shrink_into(opaque, bgr, columns, rows);
         return true;
     }
