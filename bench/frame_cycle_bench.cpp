@@ -156,7 +156,7 @@ void start_armed(uint32_t width, uint32_t height)
 }
 
 // The analysis alone, split to overlay; the frame is put back untimed (marking changes it).
-void BM_Cycle_ArmedAnalysis(benchmark::State &state)
+void armed_analysis(benchmark::State &state, void (*analyse)())
 {
     start_armed(width_of(state), height_of(state));
     uint32_t k = 0;
@@ -164,9 +164,23 @@ void BM_Cycle_ArmedAnalysis(benchmark::State &state)
         state.PauseTiming();
         load_camera_frame(width_of(state), height_of(state), next_step(k));
         state.ResumeTiming();
-        analyse_armed_frame(nullptr);
+        analyse();
     }
     state.counters["masses"] = enumerazione_delle_masse_intruse_corrente;
+}
+
+void BM_Cycle_ArmedAnalysis(benchmark::State &state)
+{
+    armed_analysis(state, [] { analyse_armed_frame(nullptr); });
+}
+
+// As the labelling was: it cleared the whole mass plane, not only where it last drew.
+void BM_Cycle_ArmedAnalysisPrevious(benchmark::State &state)
+{
+    armed_analysis(state, [] {
+        std::memset(matrice_grayscale_delle_masse_intruse_8bpp, 0, size_t(altezza) * larghezza);
+        analyse_armed_frame(nullptr);
+    });
 }
 
 // The disarmed analysis as it was: the smoothed planes kept whole, then copied into the background.
@@ -403,6 +417,7 @@ BENCHMARK(BM_Cycle_EncodeQuality100)
 BENCHMARK(BM_Cycle_AnalysisTrafficFloor)->Apply(sizes)->UseManualTime()->Iterations(30);
 BENCHMARK(BM_Cycle_Decode)->Apply(sizes);
 BENCHMARK(BM_Cycle_ArmedAnalysis)->Apply(sizes);
+BENCHMARK(BM_Cycle_ArmedAnalysisPrevious)->Apply(sizes);
 BENCHMARK(BM_Cycle_DisarmedAnalysis)->Apply(sizes);
 BENCHMARK(BM_Cycle_DisarmedAnalysisPrevious)->Apply(sizes);
 BENCHMARK(BM_Cycle_LatestImage)->Apply(sizes)->UseRealTime();

@@ -57,8 +57,10 @@ struct Run {
 };
 Run fill_stack[fill_stack_capacity];
 
-// The columns each row's labels span in this frame, as the fill drew them.
+// The columns each row's labels span, as the last fill drew them, and the frame size they were
+// drawn in.
 ColumnSpan row_spans[max_rows];
+uint32_t spanned_rows = 0, spanned_columns = 0;
 
 void widen(uint32_t &low, uint32_t &high, uint32_t first, uint32_t last)
 {
@@ -125,13 +127,24 @@ void Elaborazione_Della_Massa_Intrusa(uint32_t riga_di_partenza, uint32_t colonn
 void Elaborazione_Delle_Masse_Intruse()
 {
     const uint32_t n = altezza * larghezza;
-    if (n > 0)
+    // At the last labelling's size, only its spans can hold labels: nothing else draws in the
+    // plane. At any other size the whole frame is cleared, and nothing past it.
+    if (spanned_rows == altezza && spanned_columns == larghezza) {
+        for (uint32_t r = 0; r < altezza; ++r)
+            if (const ColumnSpan span = row_spans[r]; span.first <= span.last)
+                std::memset(matrice_grayscale_delle_masse_intruse_8bpp + size_t(r) * larghezza +
+                                span.first,
+                            0, span.last - span.first + 1);
+    } else if (n > 0) {
         std::memset(matrice_grayscale_delle_masse_intruse_8bpp, 0, n);
+    }
     etichetta_della_massa_intrusa = 0;
     for (MassMeasure &measure : labelled_masses.measures)
         measure = empty_mass_measure;
     for (uint32_t r = 0; r < altezza; ++r)
         row_spans[r] = empty_column_span;
+    spanned_rows = altezza;
+    spanned_columns = larghezza;
 
     for (uint32_t p = next_marked_pixel(matrice_grayscale_dei_pixel_intrusi_8bpp, 0, n); p < n;
          p = next_marked_pixel(matrice_grayscale_dei_pixel_intrusi_8bpp, p + 1, n)) {

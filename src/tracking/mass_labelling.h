@@ -59,7 +59,9 @@ struct LabelledMasses {
 extern LabelledMasses labelled_masses;
 
 // Labels every intruding pixel of the current frame (clearing it in the intruding-pixel plane),
-// then merges close masses with distanza_di_clustering.
+// then merges close masses with distanza_di_clustering. At the last labelling's frame size the
+// mass plane is cleared only where that labelling drew: anything else that writes the plane
+// between two labellings of one size must write zeros.
 void Elaborazione_Delle_Masse_Intruse();
 
 // Gives the current label to the seed's 8-connected intruding component inside the window.

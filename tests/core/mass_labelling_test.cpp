@@ -301,6 +301,7 @@ private:
 };
 
 // Random sparse and dense planes, blobs and noise, with distances from the operator's ladder.
+// Each shape comes twice in a row: the second trial finds the first one's labels in the plane.
 TEST(MassLabelling, LabellingAndMergingAgreeWithPlainReference)
 {
     static const uint32_t ladder[] = {1,   5,   10,  15,  20,  30,  40,   50,   60,
@@ -318,7 +319,7 @@ TEST(MassLabelling, LabellingAndMergingAgreeWithPlainReference)
     };
     std::mt19937 random(20261211);
     for (int trial = 0; trial < 60; ++trial) {
-        const Shape &shape = shapes[trial % std::size(shapes)];
+        const Shape &shape = shapes[trial / 2 % std::size(shapes)];
         // Small distances keep many groups apart; the whole ladder shows up now and then.
         const uint32_t e =
             trial % 4 == 3 ? ladder[random() % std::size(ladder)] : ladder[random() % 3];
@@ -343,7 +344,6 @@ TEST(MassLabelling, LabellingAndMergingAgreeWithPlainReference)
         altezza = shape.rows;
         larghezza = shape.columns;
         std::memcpy(matrice_grayscale_dei_pixel_intrusi_8bpp, plane.data(), plane.size());
-        std::memset(matrice_grayscale_delle_masse_intruse_8bpp, 0xAB, plane.size());
         distanza_di_clustering = e;
         Elaborazione_Delle_Masse_Intruse();
         const std::vector<uint8_t> got(matrice_grayscale_delle_masse_intruse_8bpp,
