@@ -75,6 +75,9 @@ void check_guards(size_t n)
     for (uint8_t *plane : planes)
         FUZZ_CHECK(std::memcmp(plane + n, guards.data(), margin) == 0);
     FUZZ_CHECK(std::memcmp(matrice_rgb_24bpp_originale + 3 * n, guards.data(), 3 * margin) == 0);
+    // Only the labelling draws in the mass plane, and it clears no more than it drew: guard bytes
+    // left there would stand in a later, larger frame as labels it never drew.
+    std::memset(matrice_grayscale_delle_masse_intruse_8bpp + n, 0, margin);
 }
 
 void check_masses(size_t n)
