@@ -282,6 +282,12 @@ void BM_Analysis_AdaptCold(benchmark::State &state)
     time_cold(state, [] { Sostituzione_Oppure_Aggiornamento_Dello_Sfondo(0); });
 }
 
+void BM_Analysis_AdaptPreviousCold(benchmark::State &state)
+{
+    prepare(uint32_t(state.range(0)), uint32_t(state.range(1)));
+    time_cold(state, [] { previous_adapt(12); });
+}
+
 void BM_Analysis_Classify(benchmark::State &state)
 {
     prepare(uint32_t(state.range(0)), uint32_t(state.range(1)));
@@ -318,7 +324,7 @@ void BM_Analysis_ClassifyPrevious(benchmark::State &state)
 }
 
 // One adaptation step at 12 %, from the same background each time.
-void BM_Analysis_Adapt(benchmark::State &state)
+void adapt_from_saved_background(benchmark::State &state, void (*adapt)())
 {
     prepare(uint32_t(state.range(0)), uint32_t(state.range(1)));
     sostituzione_oppure_aggiornamento_dello_sfondo = 15;
@@ -333,10 +339,20 @@ void BM_Analysis_Adapt(benchmark::State &state)
         std::memcpy(matrice_green_dello_sfondo_8bpp, saved.data() + n, n);
         std::memcpy(matrice_blue_dello_sfondo_8bpp, saved.data() + 2 * n, n);
         state.ResumeTiming();
-        Sostituzione_Oppure_Aggiornamento_Dello_Sfondo(enumerazione_delle_masse_intruse_corrente);
+        adapt();
         benchmark::ClobberMemory();
     }
     report_against_floor(state);
+}
+
+void BM_Analysis_Adapt(benchmark::State &state)
+{
+    adapt_from_saved_background(state, [] { Sostituzione_Oppure_Aggiornamento_Dello_Sfondo(0); });
+}
+
+void BM_Analysis_AdaptPrevious(benchmark::State &state)
+{
+    adapt_from_saved_background(state, [] { previous_adapt(12); });
 }
 
 // The background as prepare() left it, put back before each pass that moves it.
@@ -434,9 +450,11 @@ BENCHMARK(BM_Analysis_ColdFloor)->Apply(cold_plane_counts);
 BENCHMARK(BM_Analysis_ClassifyCold)->Apply(cold_sizes);
 BENCHMARK(BM_Analysis_ClassifyPreviousCold)->Apply(cold_sizes);
 BENCHMARK(BM_Analysis_AdaptCold)->Apply(cold_sizes);
+BENCHMARK(BM_Analysis_AdaptPreviousCold)->Apply(cold_sizes);
 BENCHMARK(BM_Analysis_Classify)->Apply([](auto *b) { at_frame_sizes(b, "T", {450, 100}); });
 BENCHMARK(BM_Analysis_ClassifyPrevious)->Apply([](auto *b) { at_frame_sizes(b, "T", {450, 100}); });
 BENCHMARK(BM_Analysis_Adapt)->Apply([](auto *b) { at_frame_sizes(b); });
+BENCHMARK(BM_Analysis_AdaptPrevious)->Apply([](auto *b) { at_frame_sizes(b); });
 BENCHMARK(BM_Analysis_ClassifyAndAdaptCold)->Apply(cold_sizes);
 BENCHMARK(BM_Analysis_ClassifyAndAdapt)->Apply([](auto *b) { at_frame_sizes(b, "T", {450, 100}); });
 BENCHMARK(BM_Analysis_Replace)->Apply([](auto *b) { at_frame_sizes(b); });

@@ -772,6 +772,24 @@ bool previous_band_split_and_smooth(uint32_t radius)
     return previous_bands::split_and_smooth_in_bands(radius, nullptr);
 }
 
+namespace {
+
+VECTOR_CLONES void previous_adapt_plane(uint8_t *background, const uint8_t *current, size_t n,
+                                        uint16_t percent)
+{
+    adapt_bytes(background, current, n, percent);
+}
+
+} // namespace
+
+void previous_adapt(uint16_t percent)
+{
+    const size_t n = size_t(altezza) * larghezza;
+    previous_adapt_plane(matrice_red_dello_sfondo_8bpp, matrice_red_filtrata_8bpp, n, percent);
+    previous_adapt_plane(matrice_green_dello_sfondo_8bpp, matrice_green_filtrata_8bpp, n, percent);
+    previous_adapt_plane(matrice_blue_dello_sfondo_8bpp, matrice_blue_filtrata_8bpp, n, percent);
+}
+
 bool previous_replace_file(const char *path, const void *data, size_t size)
 {
     char temporary[4096];

@@ -3,7 +3,8 @@
 // smoothing (sums of doubling runs), its band path for wide windows as it was before the one pass
 // transposed the frame rows straight into the planes' lanes and the means went two rows at a time,
 // the classification with the adaptation in 64-pixel chunks as it was before the quiet blocks,
-// and the latest image's file put in place by renaming over the old one.
+// the adaptation on its own as it was before its blocks, and the latest image's file put in place
+// by renaming over the old one.
 #pragma once
 
 #include <cstddef>
@@ -29,4 +30,7 @@ void previous_classify(const uint8_t *red_background, const uint8_t *green_backg
 // Rows first_row ... end_row - 1 of the frame buffer's planes classified and their background moved
 // by a whole percentage, in 64-pixel chunks.
 void previous_classify_and_adapt(uint32_t first_row, uint32_t end_row, double adaptation_percent);
+// The frame buffer's background planes moved towards the filtered planes by a whole percentage,
+// plane by plane with the formula at every byte, as before the blocks that move by one level.
+void previous_adapt(uint16_t percent);
 bool previous_replace_file(const char *path, const void *data, size_t size);

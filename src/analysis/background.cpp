@@ -14,10 +14,24 @@ uint32_t numero_di_frames_attualmente_elaborati = 0;
 
 namespace {
 
+// Block by block: where no difference in a block exceeds the unit-step limit, every step is 1 or
+// 0 and adapt_bytes_by_one gives the same bytes with less work; other blocks take the formula.
 VECTOR_CLONES void adapt_plane(uint8_t *background, const uint8_t *current, size_t n,
                                uint16_t percent)
 {
-    adapt_bytes(background, current, n, percent);
+    if (percent == 0)
+        return; // every step is ceil(0) = 0
+    const AdaptBytes unit = AdaptBytes{} + uint8_t(largest_unit_step_difference(percent));
+    size_t p = 0;
+    for (; p + adapt_block <= n; p += adapt_block) {
+        AdaptBytes b, high, largest = {};
+        block_difference(background + p, current + p, b, high, largest);
+        if (any_set(AdaptBytes(largest > unit)))
+            adapt_bytes(background + p, current + p, adapt_block, percent);
+        else
+            block_by_one(background + p, current + p, b, high);
+    }
+    adapt_bytes(background + p, current + p, n - p, percent);
 }
 
 // Any other percentage: the double formula itself, one step per difference.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 // Armed frames since the last replacement or the last disarmed frame. The frame cycle sets it
@@ -71,4 +72,40 @@ inline void adapt_bytes_by_one(uint8_t *__restrict background, const uint8_t *__
         const uint8_t b = background[p], c = current[p], high = std::max(b, c);
         background[p] = uint8_t(b + (c == high) - (b == high)); // equal bytes: + 1 - 1
     }
+}
+
+// The bytes a plane's adaptation, and the armed pass, take at once in their common case: one
+// vector, 32 lanes.
+constexpr size_t adapt_block = 32;
+typedef uint8_t AdaptBytes __attribute__((vector_size(adapt_block)));
+
+// Whether any lane is non-zero: the vector's four words ORed together.
+inline bool any_set(const AdaptBytes &v)
+{
+    uint64_t w[adapt_block / 8];
+    std::memcpy(w, &v, sizeof w);
+    return ((w[0] | w[1]) | (w[2] | w[3])) != 0;
+}
+
+// One plane's bytes of a block: the larger of each pair, and the largest difference so far.
+inline void block_difference(const uint8_t *background, const uint8_t *current, AdaptBytes &b,
+                             AdaptBytes &high, AdaptBytes &largest)
+{
+    AdaptBytes c;
+    std::memcpy(&b, background, adapt_block);
+    std::memcpy(&c, current, adapt_block);
+    const AdaptBytes low = b > c ? c : b;
+    high = b > c ? b : c;
+    largest = largest > high - low ? largest : high - low;
+}
+
+// adapt_bytes_by_one on a block: +1 where the current byte is the larger, -1 where the
+// background's is, both for equal bytes; a comparison gives all bits set (-1) where it holds.
+inline void block_by_one(uint8_t *background, const uint8_t *current, const AdaptBytes &b,
+                         const AdaptBytes &high)
+{
+    AdaptBytes c;
+    std::memcpy(&c, current, adapt_block);
+    const AdaptBytes moved = b - AdaptBytes(c == high) + AdaptBytes(b == high);
+    std::memcpy(background, &moved, adapt_block);
 }

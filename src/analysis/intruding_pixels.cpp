@@ -284,38 +284,8 @@ CHUNK_STEP void classify_and_adapt_chunk(uint8_t *br, uint8_t *bg, uint8_t *bb, 
 }
 
 // Pixels the armed pass takes at once in its common case, as one vector of each plane's bytes.
-constexpr size_t block = 32;
-typedef uint8_t Bytes __attribute__((vector_size(block)));
-
-CHUNK_STEP bool any_set(const Bytes &v)
-{
-    uint64_t w[block / 8];
-    std::memcpy(w, &v, sizeof w);
-    return ((w[0] | w[1]) | (w[2] | w[3])) != 0;
-}
-
-// One plane's bytes of a block: the larger of each pair, and the largest difference so far.
-CHUNK_STEP void block_difference(const uint8_t *background, const uint8_t *current, Bytes &b,
-                                 Bytes &high, Bytes &largest)
-{
-    Bytes c;
-    std::memcpy(&b, background, block);
-    std::memcpy(&c, current, block);
-    const Bytes low = b > c ? c : b;
-    high = b > c ? b : c;
-    largest = largest > high - low ? largest : high - low;
-}
-
-// adapt_bytes_by_one on a block: +1 where the current byte is the larger, -1 where the
-// background's is, both for equal bytes; a comparison gives all bits set (-1) where it holds.
-CHUNK_STEP void block_by_one(uint8_t *background, const uint8_t *current, const Bytes &b,
-                             const Bytes &high)
-{
-    Bytes c;
-    std::memcpy(&c, current, block);
-    const Bytes moved = b - Bytes(c == high) + Bytes(b == high);
-    std::memcpy(background, &moved, block);
-}
+constexpr size_t block = adapt_block;
+using Bytes = AdaptBytes;
 
 // The common case of classify_and_adapt_chunk over one block, in registers: when no sensitive
 // pixel is loud and no difference exceeds unit_limit, the output is all 0 and each background

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <set>
@@ -77,41 +79,56 @@ TEST_F(Background, AdaptationSteps)
     }
 }
 
-// Every pair of bytes, for whole and fractional percentages, against the double formula.
+// Every pair of bytes, for whole and fractional percentages, against the double formula. The
+// pairs come in two orders: by background byte, and by their difference, where long runs share a
+// small difference and each percentage's one-level steps meet their largest difference and the
+// next one.
 TEST_F(Background, AdaptationEqualsCeilingFormulaForEveryPair)
 {
     altezza = 256;
     larghezza = 256;
-    std::vector<uint8_t> bg(n()), cur(n());
-    for (uint32_t p = 0; p < n(); ++p) {
-        bg[p] = uint8_t(p >> 8);
-        cur[p] = uint8_t(p);
-    }
+    struct Pair {
+        uint8_t background, current;
+        int difference() const { return std::abs(background - current); }
+    };
+    std::vector<Pair> by_background(n());
+    for (uint32_t p = 0; p < n(); ++p)
+        by_background[p] = {uint8_t(p >> 8), uint8_t(p)};
+    std::vector<Pair> by_difference = by_background;
+    std::stable_sort(by_difference.begin(), by_difference.end(),
+                     [](Pair a, Pair b) { return a.difference() < b.difference(); });
     std::vector<double> percents;
     for (int p = 0; p <= 100; ++p)
         percents.push_back(p);
     for (double p : {0.5, 12.5, 33.3, 99.99})
         percents.push_back(p);
-    for (double percent : percents) {
-        for (int k = 0; k < 3; ++k) {
-            std::memcpy(background_planes[k], bg.data(), n());
-            std::memcpy(filtered_planes[k], k == 1 ? bg.data() : cur.data(), n());
+    for (const std::vector<Pair> *order : {&by_background, &by_difference})
+        for (double percent : percents) {
+            std::vector<uint8_t> bg(n()), cur(n());
+            for (uint32_t p = 0; p < n(); ++p) {
+                bg[p] = (*order)[p].background;
+                cur[p] = (*order)[p].current;
+            }
+            for (int k = 0; k < 3; ++k) {
+                std::memcpy(background_planes[k], bg.data(), n());
+                std::memcpy(filtered_planes[k], k == 1 ? bg.data() : cur.data(), n());
+            }
+            Adeguamento_Dello_Sfondo(background_planes[0], background_planes[1],
+                                     background_planes[2], filtered_planes[0], filtered_planes[1],
+                                     filtered_planes[2], altezza, larghezza, percent);
+            int wrong = 0;
+            for (uint32_t p = 0; p < n(); ++p) {
+                const uint8_t b = bg[p], c = cur[p];
+                const uint32_t d = b >= c ? b - c : c - b;
+                const auto step = uint32_t(std::ceil(double(d) * percent / 100.0));
+                const uint8_t want = uint8_t(b >= c ? b - step : b + step);
+                wrong += matrice_red_dello_sfondo_8bpp[p] != want;
+                wrong += matrice_blue_dello_sfondo_8bpp[p] != want;
+                wrong += matrice_green_dello_sfondo_8bpp[p] != b; // current equal to background
+            }
+            EXPECT_EQ(wrong, 0) << "P = " << percent
+                                << (order == &by_difference ? ", by difference" : "");
         }
-        Adeguamento_Dello_Sfondo(background_planes[0], background_planes[1], background_planes[2],
-                                 filtered_planes[0], filtered_planes[1], filtered_planes[2],
-                                 altezza, larghezza, percent);
-        int wrong = 0;
-        for (uint32_t p = 0; p < n(); ++p) {
-            const uint8_t b = bg[p], c = cur[p];
-            const uint32_t d = b >= c ? b - c : c - b;
-            const auto step = uint32_t(std::ceil(double(d) * percent / 100.0));
-            const uint8_t want = uint8_t(b >= c ? b - step : b + step);
-            wrong += matrice_red_dello_sfondo_8bpp[p] != want;
-            wrong += matrice_blue_dello_sfondo_8bpp[p] != want;
-            wrong += matrice_green_dello_sfondo_8bpp[p] != b; // current equal to background
-        }
-        EXPECT_EQ(wrong, 0) << "P = " << percent;
-    }
 }
 
 TEST_F(Background, PercentagesOutsideTheRangeNeverOvershoot)
