@@ -155,10 +155,10 @@ void start_armed(uint32_t width, uint32_t height)
     enumerazione_delle_masse_intruse_archivio = 0;
 }
 
-// The analysis alone, split to overlay; the frame is put back untimed (marking changes it).
-void armed_analysis(benchmark::State &state, void (*analyse)())
+// One analysis per iteration, on the next frame of the walk; the frame is put back untimed, as
+// the marking changes it.
+void time_analysis(benchmark::State &state, void (*analyse)())
 {
-    start_armed(width_of(state), height_of(state));
     uint32_t k = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -166,6 +166,13 @@ void armed_analysis(benchmark::State &state, void (*analyse)())
         state.ResumeTiming();
         analyse();
     }
+}
+
+// The armed analysis alone, split to overlay.
+void armed_analysis(benchmark::State &state, void (*analyse)())
+{
+    start_armed(width_of(state), height_of(state));
+    time_analysis(state, analyse);
     state.counters["masses"] = enumerazione_delle_masse_intruse_corrente;
 }
 
@@ -196,18 +203,11 @@ void previous_disarmed_analysis()
                                       larghezza);
 }
 
-// The disarmed analysis alone (learning and marking), now and as it was; the frame is put back
-// untimed, as for the armed one.
+// The disarmed analysis alone (learning and marking), now and as it was.
 void disarmed_analysis(benchmark::State &state, void (*analyse)())
 {
     use_defaults();
-    uint32_t k = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        load_camera_frame(width_of(state), height_of(state), next_step(k));
-        state.ResumeTiming();
-        analyse();
-    }
+    time_analysis(state, analyse);
 }
 
 void BM_Cycle_DisarmedAnalysis(benchmark::State &state)
