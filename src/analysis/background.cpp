@@ -34,6 +34,9 @@ VECTOR_CLONES void adapt_plane(uint8_t *background, const uint8_t *current, size
     adapt_bytes(background + p, current + p, n - p, percent);
 }
 
+// Bytes of each plane the adaptation takes in turn: four cache lines.
+constexpr uint32_t interleaved_bytes = 256;
+
 // Any other percentage: the double formula itself, one step per difference.
 void adapt_plane_by_formula(uint8_t *background, const uint8_t *current, uint32_t n, double percent)
 {
@@ -101,13 +104,17 @@ void Adeguamento_Dello_Sfondo(uint8_t *matrice_red_dello_sfondo,
                                     matrice_blue_dello_sfondo};
     const uint8_t *const current[3] = {matrice_red_corrente, matrice_green_corrente,
                                        matrice_blue_corrente};
-    // Each byte depends only on its own pair, so plane after plane gives the same bytes as
-    // pixel after pixel.
-    for (int k = 0; k < 3; ++k) {
-        if (percent == std::floor(percent))
-            adapt_plane(background[k], current[k], n, uint16_t(percent));
-        else
-            adapt_plane_by_formula(background[k], current[k], n, percent);
+    // The three planes go forward together, a few cache lines of each in turn: a frame that
+    // comes from memory then streams six planes at once rather than two, which keeps more loads
+    // in flight. Each byte depends only on its own pair, so any order gives the same bytes.
+    for (uint32_t p = 0; p < n; p += interleaved_bytes) {
+        const uint32_t length = std::min(interleaved_bytes, n - p);
+        for (int k = 0; k < 3; ++k) {
+            if (percent == std::floor(percent))
+                adapt_plane(background[k] + p, current[k] + p, length, uint16_t(percent));
+            else
+                adapt_plane_by_formula(background[k] + p, current[k] + p, length, percent);
+        }
     }
 }
 

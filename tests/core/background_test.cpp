@@ -14,6 +14,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -82,17 +83,16 @@ TEST_F(Background, AdaptationSteps)
 // Every pair of bytes, for whole and fractional percentages, against the double formula. The
 // pairs come in two orders: by background byte, and by their difference, where long runs share a
 // small difference and each percentage's one-level steps meet their largest difference and the
-// next one.
+// next one. A second frame of 255 x 257 pixels takes all pairs but the last, so that the planes
+// end part-way through the bytes taken at once; the byte past the frame must stay as it was.
 TEST_F(Background, AdaptationEqualsCeilingFormulaForEveryPair)
 {
-    altezza = 256;
-    larghezza = 256;
     struct Pair {
         uint8_t background, current;
         int difference() const { return std::abs(background - current); }
     };
-    std::vector<Pair> by_background(n());
-    for (uint32_t p = 0; p < n(); ++p)
+    std::vector<Pair> by_background(256 * 256);
+    for (uint32_t p = 0; p < by_background.size(); ++p)
         by_background[p] = {uint8_t(p >> 8), uint8_t(p)};
     std::vector<Pair> by_difference = by_background;
     std::stable_sort(by_difference.begin(), by_difference.end(),
@@ -102,33 +102,42 @@ TEST_F(Background, AdaptationEqualsCeilingFormulaForEveryPair)
         percents.push_back(p);
     for (double p : {0.5, 12.5, 33.3, 99.99})
         percents.push_back(p);
-    for (const std::vector<Pair> *order : {&by_background, &by_difference})
-        for (double percent : percents) {
-            std::vector<uint8_t> bg(n()), cur(n());
-            for (uint32_t p = 0; p < n(); ++p) {
-                bg[p] = (*order)[p].background;
-                cur[p] = (*order)[p].current;
+    const std::pair<uint32_t, uint32_t> shapes[] = {{256, 256}, {255, 257}};
+    for (const auto &[rows, columns] : shapes)
+        for (const std::vector<Pair> *order : {&by_background, &by_difference})
+            for (double percent : percents) {
+                altezza = rows;
+                larghezza = columns;
+                std::vector<uint8_t> bg(n()), cur(n());
+                for (uint32_t p = 0; p < n(); ++p) {
+                    bg[p] = (*order)[p].background;
+                    cur[p] = (*order)[p].current;
+                }
+                for (int k = 0; k < 3; ++k) {
+                    std::memcpy(background_planes[k], bg.data(), n());
+                    std::memcpy(filtered_planes[k], k == 1 ? bg.data() : cur.data(), n());
+                    background_planes[k][n()] = 0x5A;
+                    filtered_planes[k][n()] = 0xA5;
+                }
+                Adeguamento_Dello_Sfondo(background_planes[0], background_planes[1],
+                                         background_planes[2], filtered_planes[0],
+                                         filtered_planes[1], filtered_planes[2], altezza, larghezza,
+                                         percent);
+                int wrong = 0;
+                for (uint32_t p = 0; p < n(); ++p) {
+                    const uint8_t b = bg[p], c = cur[p];
+                    const uint32_t d = b >= c ? b - c : c - b;
+                    const auto step = uint32_t(std::ceil(double(d) * percent / 100.0));
+                    const uint8_t want = uint8_t(b >= c ? b - step : b + step);
+                    wrong += matrice_red_dello_sfondo_8bpp[p] != want;
+                    wrong += matrice_blue_dello_sfondo_8bpp[p] != want;
+                    wrong += matrice_green_dello_sfondo_8bpp[p] != b; // current equal to background
+                }
+                for (int k = 0; k < 3; ++k)
+                    wrong += background_planes[k][n()] != 0x5A;
+                EXPECT_EQ(wrong, 0) << rows << " x " << columns << ", P = " << percent
+                                    << (order == &by_difference ? ", by difference" : "");
             }
-            for (int k = 0; k < 3; ++k) {
-                std::memcpy(background_planes[k], bg.data(), n());
-                std::memcpy(filtered_planes[k], k == 1 ? bg.data() : cur.data(), n());
-            }
-            Adeguamento_Dello_Sfondo(background_planes[0], background_planes[1],
-                                     background_planes[2], filtered_planes[0], filtered_planes[1],
-                                     filtered_planes[2], altezza, larghezza, percent);
-            int wrong = 0;
-            for (uint32_t p = 0; p < n(); ++p) {
-                const uint8_t b = bg[p], c = cur[p];
-                const uint32_t d = b >= c ? b - c : c - b;
-                const auto step = uint32_t(std::ceil(double(d) * percent / 100.0));
-                const uint8_t want = uint8_t(b >= c ? b - step : b + step);
-                wrong += matrice_red_dello_sfondo_8bpp[p] != want;
-                wrong += matrice_blue_dello_sfondo_8bpp[p] != want;
-                wrong += matrice_green_dello_sfondo_8bpp[p] != b; // current equal to background
-            }
-            EXPECT_EQ(wrong, 0) << "P = " << percent
-                                << (order == &by_difference ? ", by difference" : "");
-        }
 }
 
 TEST_F(Background, PercentagesOutsideTheRangeNeverOvershoot)
