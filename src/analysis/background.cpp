@@ -107,10 +107,11 @@ void Adeguamento_Dello_Sfondo(uint8_t *matrice_red_dello_sfondo,
     // The three planes go forward together, a few cache lines of each in turn: a frame that
     // comes from memory then streams six planes at once rather than two, which keeps more loads
     // in flight. Each byte depends only on its own pair, so any order gives the same bytes.
+    const bool whole_percent = percent == std::floor(percent);
     for (uint32_t p = 0; p < n; p += interleaved_bytes) {
         const uint32_t length = std::min(interleaved_bytes, n - p);
         for (int k = 0; k < 3; ++k) {
-            if (percent == std::floor(percent))
+            if (whole_percent)
                 adapt_plane(background[k] + p, current[k] + p, length, uint16_t(percent));
             else
                 adapt_plane_by_formula(background[k] + p, current[k] + p, length, percent);
